@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts Paylune.
+#
+# The program keeps its data in a "data" folder beside itself, so it is started from an installed
+# copy in PAYLUNE_HOME (default ~/.local/share/paylune), never from the build tree: rebuilding or
+# deleting build/ cannot touch the household's records.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh
+home=${PAYLUNE_HOME:-$HOME/.local/share/paylune}
+mkdir -p "$home"
+install -m 755 build/paylune "$home/paylune.new"
+mv -f "$home/paylune.new" "$home/paylune"
+[ -f assets/logo_text_round.png ] && install -m 644 assets/logo_text_round.png "$home/"
+echo "Starting $home/paylune (data in $home/data)"
+exec "$home/paylune"

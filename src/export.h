@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database.h"
+
+namespace paylune::report {
+
+/// Category key to its group heading in reports.
+extern const std::map<std::string, std::string> CAT_LABELS;
+/// The order in which every report prints its groups.
+extern const std::vector<std::string> CAT_ORDER;
+/// English month names, index 1 to 12.
+extern const std::array<std::string, 13> MONTH_NAMES;
+
+/// A failed report write; what() is the message the user sees.
+class ExportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The money text: "£1,234.50".
+std::string _fmt(double amount);
+
+/// Entries grouped by category key: the five keys first in CAT_ORDER, then unknown keys as met.
+using Groups = std::vector<std::pair<std::string, std::vector<MonthEntry>>>;
+Groups _group(const std::vector<MonthEntry>& entries);
+
+/// Composes the whole text report.
+std::string compose_txt(const MonthRecord& month_data, const std::vector<MonthEntry>& entries,
+                        const MonthSummary& summary);
+/// Composes the whole HTML page.
+std::string compose_html(const MonthRecord& month_data, const std::vector<MonthEntry>& entries,
+                         const MonthSummary& summary);
+
+/// Writes the plain-text report; an earlier file is replaced only once the new one is complete.
+void export_txt(const MonthRecord& month_data, const std::vector<MonthEntry>& entries,
+                const MonthSummary& summary, const std::filesystem::path& filepath);
+/// Writes the self-contained HTML page.
+void export_html(const MonthRecord& month_data, const std::vector<MonthEntry>& entries,
+                 const MonthSummary& summary, const std::filesystem::path& filepath);
+/// Writes the one-sheet XLSX workbook.
+void export_xlsx(const MonthRecord& month_data, const std::vector<MonthEntry>& entries,
+                 const MonthSummary& summary, const std::filesystem::path& filepath);
+
+/// Which writer a chosen path gets.
+enum class ReportFormat { text, html, xlsx };
+/// ".xlsx" workbook, ".html" page, anything else text; the extension is compared in lower case.
+ReportFormat format_for_path(const std::filesystem::path& filepath);
+
+} // namespace paylune::report

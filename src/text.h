@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace paylune {
+
+/// Number of characters (code points) in UTF-8 text; a stray byte counts as one.
+std::size_t char_count(std::string_view text);
+/// The first n characters of UTF-8 text.
+std::string first_chars(std::string_view text, std::size_t n);
+/// Text filled with spaces on the right to width characters (never cut).
+std::string pad_right(std::string_view text, std::size_t width);
+/// Text filled with spaces on the left to width characters (never cut).
+std::string pad_left(std::string_view text, std::size_t width);
+/// The first width characters, filled with spaces on the right to width.
+std::string cut_or_fill(std::string_view text, std::size_t width);
+/// ASCII upper case; other characters unchanged.
+std::string upper_ascii(std::string_view text);
+
+} // namespace paylune
