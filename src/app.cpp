@@ -1,1 +1,220 @@
-// placeholder
+#include "app.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "dashboard.h"
+#include "database.h"
+#include "history.h"
+#include "payments_manager.h"
+#include "store_guard.h"
+#include "theme.h"
+
+namespace paylune {
+namespace {
+
+constexpr int SIDEBAR_WIDTH = 215;
+constexpr int LOGO_WIDTH = 140;
+
+QString nav_style(const QColor& fill, const QColor& text) {
+    return QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; border-radius: 8px; "
+                          "text-align: left; padding-left: 10px; }"
+                          "QPushButton:hover { background-color: #13132e; }")
+        .arg(fill.alpha() == 0 ? QStringLiteral("transparent") : fill.name(), text.name());
+}
+
+} // namespace
+
+const std::vector<NavRow>& _NAV() {
+    static const std::vector<NavRow> rows = {
+        {QStringLiteral("📊"), QStringLiteral("Dashboard"), QStringLiteral("dashboard")},
+        {QStringLiteral("💳"), QStringLiteral("Payments"), QStringLiteral("payments")},
+        {QStringLiteral("📅"), QStringLiteral("History"), QStringLiteral("history")},
+    };
+    return rows;
+}
+
+int logo_height_for(int width, int height) {
+    return static_cast<int>(std::nearbyint(static_cast<double>(LOGO_WIDTH) * height / width));
+}
+
+QString product_web_page() { return QStringLiteral(PAYLUNE_WEB_PAGE); }
+
+App::App(const QString& logo_path)
+    : _logo_path(logo_path.isEmpty() ? QCoreApplication::applicationDirPath() + "/logo_text_round.png"
+                                     : logo_path) {
+    setWindowTitle("Paylune");
+    resize(1180, 720);
+    setMinimumSize(960, 600);
+    setObjectName("app");
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, theme::BG);
+    setPalette(background);
+    init_db();
+    _build();
+    _show_steps("dashboard");
+}
+
+App::~App() = default;
+
+void App::_build() {
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(_build_sidebar(), 0, 0);
+    _content = theme::make_frame(this, theme::BG, 0, "content");
+    _content_grid = new QGridLayout(_content);
+    _content_grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(_content, 0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+}
+
+QWidget* App::_build_sidebar() {
+    QFrame* sidebar = theme::make_frame(this, theme::SIDEBAR, 0, "sidebar");
+    sidebar->setFixedWidth(SIDEBAR_WIDTH);
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(_build_brand(sidebar));
+
+    QFrame* separator = theme::make_frame(sidebar, theme::BORDER, 0, "separator");
+    separator->setFixedHeight(1);
+    auto* separator_holder = new QWidget(sidebar);
+    auto* separator_box = new QVBoxLayout(separator_holder);
+    separator_box->setContentsMargins(14, 4, 14, 12);
+    separator_box->addWidget(separator);
+    column->addWidget(separator_holder);
+
+    for (const NavRow& row : _NAV()) {
+        auto* button = new QPushButton(QStringLiteral(" %1   %2").arg(row.icon, row.label), sidebar);
+        button->setObjectName(row.key);
+        button->setFixedSize(187, 42);
+        button->setFont(theme::ui_font(13));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(nav_style(Qt::transparent, QColor("#94a3b8")));
+        connect(button, &QPushButton::clicked, this, [this, key = row.key] { _show(key); });
+        auto* holder = new QWidget(sidebar);
+        auto* box = new QVBoxLayout(holder);
+        box->setContentsMargins(14, 3, 14, 3);
+        box->addWidget(button);
+        column->addWidget(holder);
+        _nav_buttons[row.key] = button;
+    }
+    column->addStretch(1);
+    column->addWidget(_build_bottom_block(sidebar));
+    return sidebar;
+}
+
+QWidget* App::_build_brand(QWidget* parent) {
+    auto* brand = new QWidget(parent);
+    auto* row = new QHBoxLayout(brand);
+    row->setContentsMargins(18, 28, 18, 8);
+    row->setSpacing(10);
+    row->addWidget(theme::make_label(brand, QStringLiteral("💷"), 28, theme::TEXT));
+    auto* names = new QVBoxLayout();
+    names->setSpacing(0);
+    QLabel* product = theme::make_label(brand, "Paylune", 15, theme::TEXT, true);
+    product->setObjectName("_brand_lbl");
+    names->addWidget(product);
+    names->addWidget(theme::make_label(brand, "Zandrel", 10, theme::MUTED));
+    row->addLayout(names);
+    row->addStretch(1);
+    return brand;
+}
+
+QWidget* App::_build_bottom_block(QWidget* parent) {
+    auto* block = new QWidget(parent);
+    auto* row = new QHBoxLayout(block);
+    row->setContentsMargins(14, 0, 14, 18);
+    row->setSpacing(0);
+    row->addStretch(1);
+    QPixmap picture(_logo_path);
+    if (!picture.isNull() && picture.width() > 0) {
+        _logo_img = std::make_unique<QPixmap>(
+            picture.scaled(LOGO_WIDTH, logo_height_for(picture.width(), picture.height()), Qt::IgnoreAspectRatio,
+                           Qt::SmoothTransformation));
+        _logo_label = new QLabel(block);
+        _logo_label->setObjectName("_logo_lbl");
+        _logo_label->setPixmap(*_logo_img);
+        _logo_label->setCursor(Qt::PointingHandCursor);
+        _logo_label->installEventFilter(this);
+        row->addWidget(_logo_label);
+        row->addSpacing(6);
+    }
+    _version_label = theme::make_label(block, PAYLUNE_VERSION_TEXT, 10, theme::MUTED);
+    _version_label->setObjectName("_version_lbl");
+    _version_label->setCursor(Qt::PointingHandCursor);
+    _version_label->installEventFilter(this);
+    row->addWidget(_version_label, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    return block;
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == _logo_label || watched == _version_label) && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        _open_web_page();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void App::_open_web_page() { QDesktopServices::openUrl(QUrl(product_web_page())); }
+
+QWidget* App::_create_view(const QString& key) {
+    if (key == "dashboard") return new DashboardView(_content);
+    if (key == "payments") return new PaymentsManagerView(_content);
+    return new HistoryView(_content);
+}
+
+void App::_reload_if_listing(const QString& key) {
+    if (auto* payments = qobject_cast<PaymentsManagerView*>(_views[key])) payments->_load();
+    if (auto* history = qobject_cast<HistoryView*>(_views[key])) history->_load();
+}
+
+QWidget* App::view(const QString& key) const {
+    auto found = _views.find(key);
+    return found == _views.end() ? nullptr : found->second;
+}
+
+void App::_show(const QString& key) {
+    run_store_action(this, [&] { _show_steps(key); });
+}
+
+void App::_show_steps(const QString& key) {
+    if (!_views.count(key)) {
+        QWidget* created = _create_view(key);
+        created->setAttribute(Qt::WA_TranslucentBackground);
+        _content_grid->addWidget(created, 0, 0);
+        _views[key] = created;
+    }
+    for (auto& [other_key, screen] : _views) screen->hide();
+    _views[key]->show();
+    _reload_if_listing(key);
+    _highlight(key);
+    _active_view = key;
+}
+
+void App::_highlight(const QString& key) {
+    for (auto& [button_key, button] : _nav_buttons) {
+        const bool active = button_key == key;
+        button->setStyleSheet(active ? nav_style(QColor("#16163a"), QColor("#a5b4fc"))
+                                     : nav_style(Qt::transparent, QColor("#94a3b8")));
+        button->setProperty("highlighted", active);
+    }
+}
+
+} // namespace paylune

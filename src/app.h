@@ -1,1 +1,74 @@
 #pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QPixmap;
+class QPushButton;
+
+namespace paylune {
+
+/// One row of the sidebar's navigation.
+struct NavRow {
+    QString icon;
+    QString label;
+    QString key;
+};
+
+/// The main window: sidebar with navigation, brand and version, and the content area holding the screens.
+class App : public QWidget {
+    Q_OBJECT
+public:
+    /// Prepares the store (init_db) and shows the dashboard; a store failure here is thrown.
+    /// logo_path is the optional logo; empty means "logo_text_round.png" beside the program.
+    explicit App(const QString& logo_path = {});
+    ~App() override;
+
+    /// Creates the screen of the key on first use, shows it alone and highlights its button.
+    void _show(const QString& key);
+
+    /// The screen created for a key, or null while it does not exist.
+    QWidget* view(const QString& key) const;
+    std::optional<QString> active_view() const { return _active_view; }
+
+private:
+    void _build();
+    QWidget* _build_sidebar();
+    QWidget* _build_brand(QWidget* parent);
+    QWidget* _build_bottom_block(QWidget* parent);
+    void _show_steps(const QString& key);
+    QWidget* _create_view(const QString& key);
+    void _reload_if_listing(const QString& key);
+    void _highlight(const QString& key);
+    void _open_web_page();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    std::map<QString, QWidget*> _views;
+    std::map<QString, QPushButton*> _nav_buttons;
+    std::optional<QString> _active_view;
+    QFrame* _content = nullptr;
+    QGridLayout* _content_grid = nullptr;
+    QLabel* _logo_label = nullptr;
+    QLabel* _version_label = nullptr;
+    std::unique_ptr<QPixmap> _logo_img;
+    QString _logo_path;
+};
+
+/// The navigation table, top to bottom.
+const std::vector<NavRow>& _NAV();
+
+/// Height of the logo shown 140 wide: 140 × height ÷ width, an exact half going to the even neighbour.
+int logo_height_for(int width, int height);
+
+/// The address the logo and the version label open.
+QString product_web_page();
+
+} // namespace paylune

@@ -1,1 +1,1 @@
-// placeholder
+#include "dashboard.h"

@@ -1,1 +1,62 @@
 #pragma once
+// What the modal forms share, and the entry and mark-paid dialogs.
+
+#include <QDialog>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "database.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace paylune {
+
+/// Places the window at size w by h in the middle of the screen (the half pixel dropped).
+void _center(QWidget* window, int w, int h);
+
+/// A modal, fixed-size, centred form that stays on top and keeps the input until it closes.
+/// Return runs the save step; Escape, "Cancel" and the close control leave the result absent.
+class FormDialog : public QDialog {
+    Q_OBJECT
+public:
+    FormDialog(QWidget* parent, const QString& title, int width, int height);
+
+    /// Adds a labelled single-line field below what the form holds and gives back the entry.
+    QLineEdit* _field(const QString& label, const QString& value, const QString& placeholder,
+                      const QString& object_name);
+
+protected:
+    /// The save step: read the fields in order, refuse the first fault, or set the result and close.
+    virtual void _save() = 0;
+
+    QLabel* _add_label(const QString& text, int margin_above);
+    /// The category menu over CAT_LABELS ("cat_var"), with the given label selected.
+    QComboBox* _add_category_menu(const QString& selected_label);
+    /// The confirm button ("save_btn") and "Cancel" ("cancel_btn") at the bottom.
+    void _add_button_row(const QString& confirm_text, int margin_above, int margin_below);
+    /// Shows the "Error" box for a field fault; the form stays open as typed.
+    void _refuse(const QString& message);
+    /// The space between widgets added next.
+    void _add_space(int pixels);
+
+    void keyPressEvent(QKeyEvent* event) override;
+
+    QVBoxLayout* _layout = nullptr;
+};
+
+/// What the entry form gives when saved.
+struct EntryFormResult {
+    std::string name;
+    double amount = 0;
+    std::string category;
+    std::optional<std::int64_t> day_of_month;
+    bool operator==(const EntryFormResult&) const = default;
+};
+
+} // namespace paylune

@@ -1,1 +1,1 @@
-// placeholder
+#include "history.h"

@@ -1,9 +1,39 @@
 #include <QApplication>
-#include <QLabel>
+#include <QMessageBox>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "app.h"
+#include "database.h"
+#include "theme.h"
+
+namespace {
+
+// The real program's folder, symlinks resolved, known before the toolkit starts.
+std::filesystem::path program_folder(const char* argv0) {
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) exe = std::filesystem::absolute(argv0, error);
+    return exe.parent_path();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    paylune::set_db_path(program_folder(argv[0]) / "data" / "paylune.db");
     QApplication app(argc, argv);
-    QLabel placeholder("Paylune");
-    placeholder.show();
-    return app.exec();
+    paylune::theme::apply(app);
+    try {
+        paylune::App window;
+        window.show();
+        return app.exec();
+    } catch (const std::exception& failure) {
+        QMessageBox::critical(nullptr, "Paylune",
+                              QStringLiteral("Paylune could not open its data file:\n%1\n\n%2")
+                                  .arg(QString::fromStdString(paylune::db_path().string()),
+                                       QString::fromUtf8(failure.what())));
+        return 1;
+    }
 }

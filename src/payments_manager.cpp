@@ -1,1 +1,1 @@
-// placeholder
+#include "payments_manager.h"

@@ -1,1 +1,307 @@
-// placeholder
+#include "theme.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPalette>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QTreeWidget>
+
+#include <set>
+
+namespace paylune::theme {
+namespace {
+
+QString hex(const QColor& colour) { return colour.name(QColor::HexRgb); }
+
+QString application_style_sheet() {
+    return QStringLiteral(R"(
+QDialog, QMessageBox { background-color: %1; color: %2; }
+QDialog QLabel, QMessageBox QLabel { color: %2; background: transparent; }
+QLineEdit { background-color: %3; color: %2; border: 2px solid %4; border-radius: 6px; padding: 2px 6px;
+    selection-background-color: %5; }
+QComboBox { background-color: %5; color: %2; border: none; border-radius: 6px; padding: 4px 8px; }
+QComboBox:hover { background-color: %6; }
+QComboBox QAbstractItemView { background-color: %7; color: %2; selection-background-color: %5; border: none; }
+QCheckBox { color: %2; spacing: 8px; }
+QDialog QPushButton, QMessageBox QPushButton { background-color: %5; color: %2; border: none; border-radius: 6px;
+    padding: 6px 14px; min-width: 60px; }
+QDialog QPushButton:hover, QMessageBox QPushButton:hover { background-color: %6; }
+QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
+QToolTip { background-color: %7; color: %2; border: 1px solid %4; }
+)")
+        .arg(hex(DIALOG_BG), hex(DEFAULT_TEXT), hex(FIELD_BG), hex(FIELD_BORDER), hex(DEFAULT_BUTTON),
+             hex(DEFAULT_BUTTON_HOVER), "#2b2b2b");
+}
+
+QPalette dark_palette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, BG);
+    palette.setColor(QPalette::WindowText, TEXT);
+    palette.setColor(QPalette::Base, ROW_BG);
+    palette.setColor(QPalette::AlternateBase, ROW_BG);
+    palette.setColor(QPalette::Text, TEXT);
+    palette.setColor(QPalette::Button, CARD);
+    palette.setColor(QPalette::ButtonText, DEFAULT_TEXT);
+    palette.setColor(QPalette::Highlight, SELECTED_BG);
+    palette.setColor(QPalette::HighlightedText, SELECTED_TEXT);
+    palette.setColor(QPalette::ToolTipBase, DIALOG_BG);
+    palette.setColor(QPalette::ToolTipText, DEFAULT_TEXT);
+    palette.setColor(QPalette::PlaceholderText, QColor("#7a7f85"));
+    palette.setColor(QPalette::Link, ACCENT);
+    palette.setColor(QPalette::Disabled, QPalette::Text, MUTED);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, MUTED);
+    return palette;
+}
+
+QString table_style_sheet() {
+    return QStringLiteral(R"(
+QTreeView { background-color: %1; alternate-background-color: %1; color: %2; border: none; outline: 0;
+    selection-background-color: %3; selection-color: %4; }
+QTreeView::item { height: 30px; }
+QHeaderView { background-color: %5; border: none; }
+QHeaderView::section { background-color: %5; color: %6; border: none; padding: 0px 10px; height: 30px; }
+)")
+        .arg(hex(ROW_BG), hex(TEXT), hex(SELECTED_BG), hex(SELECTED_TEXT), hex(HEADING_BG), hex(HEADING_TEXT));
+}
+
+std::set<QString>& registered_styles() {
+    static std::set<QString> names;
+    return names;
+}
+
+// The table's own scroll bar stays hidden; the card's bar in column 1 mirrors it both ways.
+void couple_scroll_bars(QTreeWidget* tree, QScrollBar* outer) {
+    QScrollBar* inner = tree->verticalScrollBar();
+    QObject::connect(inner, &QScrollBar::rangeChanged, outer, &QScrollBar::setRange);
+    QObject::connect(inner, &QScrollBar::valueChanged, outer, &QScrollBar::setValue);
+    QObject::connect(outer, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    outer->setRange(inner->minimum(), inner->maximum());
+}
+
+QColor hover_for(const QColor& fill) { return fill.lighter(fill.lightness() < 40 ? 160 : 125); }
+
+} // namespace
+
+void apply(QApplication& app) {
+    app.setStyle(QStyleFactory::create("Fusion"));
+    app.setPalette(dark_palette());
+    app.setFont(ui_font(13));
+    app.setStyleSheet(application_style_sheet());
+}
+
+QFont ui_font(int pixel_size, bool bold) {
+    QFont font;
+    font.setFamilies({"Roboto", "Noto Sans", "DejaVu Sans"});
+    font.setPixelSize(pixel_size);
+    font.setBold(bold);
+    return font;
+}
+
+QFont table_font(int point_size, bool bold) {
+    QFont font;
+    font.setFamilies({"Segoe UI", "Noto Sans", "DejaVu Sans"});
+    font.setPointSize(point_size);
+    font.setBold(bold);
+    return font;
+}
+
+QFont mono_font(int point_size) {
+    QFont font;
+    font.setFamilies({"Courier New", "Liberation Mono", "DejaVu Sans Mono"});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPointSize(point_size);
+    return font;
+}
+
+QLabel* make_label(QWidget* parent, const QString& text, int pixel_size, const QColor& colour, bool bold) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(ui_font(pixel_size, bold));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(hex(colour)));
+    return label;
+}
+
+QPushButton* make_button(QWidget* parent, const QString& text, int width, int height, const QColor& fill,
+                         int radius, int pixel_size, std::optional<QColor> hover) {
+    auto* button = new QPushButton(text, parent);
+    button->setFixedSize(width, height);
+    button->setFont(ui_font(pixel_size));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; "
+                                         "border-radius: %3px; padding: 0px 4px; }"
+                                         "QPushButton:hover { background-color: %4; }"
+                                         "QPushButton:pressed { background-color: %1; }")
+                              .arg(hex(fill), hex(DEFAULT_TEXT))
+                              .arg(radius)
+                              .arg(hex(hover.value_or(hover_for(fill)))));
+    return button;
+}
+
+QPushButton* make_toolbar_button(QWidget* parent, const QString& text, int width, const QColor& fill) {
+    return make_button(parent, text, width, 34, fill, 7, 12);
+}
+
+QFrame* make_frame(QWidget* parent, const QColor& colour, int radius, const QString& object_name) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(object_name.isEmpty() ? QStringLiteral("frame") : object_name);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border: none; border-radius: %3px; }")
+                             .arg(frame->objectName(), hex(colour))
+                             .arg(radius));
+    return frame;
+}
+
+QFrame* make_transparent(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setAttribute(Qt::WA_TranslucentBackground);
+    frame->setStyleSheet("background: transparent;");
+    return frame;
+}
+
+QFrame* make_top_bar(QWidget* parent) {
+    QFrame* bar = make_frame(parent, TOPBAR, 0, "topbar");
+    bar->setFixedHeight(62);
+    return bar;
+}
+
+QFrame* make_titled_top_bar(QWidget* parent, const QString& title, const QString& subtitle) {
+    QFrame* bar = make_top_bar(parent);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(20, 14, 20, 14);
+    row->setSpacing(0);
+    QLabel* title_label = make_label(bar, title, 16, TEXT, true);
+    title_label->setObjectName("_title_lbl");
+    QLabel* subtitle_label = make_label(bar, subtitle, 11, MUTED);
+    subtitle_label->setObjectName("_subtitle_lbl");
+    row->addWidget(title_label, 0, Qt::AlignVCenter);
+    row->addWidget(subtitle_label, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    return bar;
+}
+
+Toolbar make_toolbar(QWidget* parent) {
+    Toolbar toolbar;
+    toolbar.card = make_frame(parent, CARD, 10, "toolbar");
+    toolbar.row = new QHBoxLayout(toolbar.card);
+    toolbar.row->setContentsMargins(10, 8, 14, 8);
+    toolbar.row->setSpacing(6);
+    toolbar.row->addStretch(1);
+    return toolbar;
+}
+
+void add_toolbar_button(Toolbar& toolbar, QPushButton* button) {
+    // Buttons go before the stretch, so the status label stays at the right end.
+    int stretch_index = toolbar.row->count() - 1;
+    for (int i = 0; i < toolbar.row->count(); ++i) {
+        if (toolbar.row->itemAt(i)->spacerItem()) {
+            stretch_index = i;
+            break;
+        }
+    }
+    toolbar.row->insertWidget(stretch_index, button);
+}
+
+QLabel* add_status_label(Toolbar& toolbar, const QString& object_name) {
+    QLabel* label = make_label(toolbar.card, QString(), 11, MUTED);
+    label->setObjectName(object_name);
+    toolbar.row->addSpacing(8);
+    toolbar.row->addWidget(label, 0, Qt::AlignVCenter | Qt::AlignRight);
+    return label;
+}
+
+void register_table_style(const QString& style_prefix) { registered_styles().insert(style_prefix + ".Treeview"); }
+
+TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::vector<Column>& columns,
+                          const QString& style_prefix) {
+    TableCard table;
+    table.card = make_frame(parent, CARD, 10, "tablecard");
+    auto* grid = new QGridLayout(table.card);
+    grid->setContentsMargins(0, 6, 0, 6);
+    grid->setSpacing(0);
+
+    table.tree = new QTreeWidget(table.card);
+    table.tree->setObjectName(tree_name);
+    table.tree->setProperty("tableStyle", style_prefix + ".Treeview");
+    table.tree->setStyleSheet(table_style_sheet());
+    table.tree->setFont(table_font(10));
+    table.tree->header()->setFont(table_font(10, true));
+    table.tree->setRootIsDecorated(false);
+    table.tree->setIndentation(0);
+    table.tree->setItemsExpandable(false);
+    table.tree->setUniformRowHeights(true);
+    table.tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    table.tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table.tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table.tree->setFrameShape(QFrame::NoFrame);
+    table.tree->setItemDelegate(new RowDelegate(table.tree));
+    table.tree->header()->setStretchLastSection(false);
+    table.tree->header()->setSectionsMovable(false);
+    table.tree->header()->setMinimumSectionSize(40);
+    table.tree->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    QStringList headings;
+    for (const Column& column : columns) headings << column.heading;
+    table.tree->setHeaderLabels(headings);
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        table.tree->setColumnWidth(c, columns[static_cast<std::size_t>(c)].width);
+        table.tree->headerItem()->setTextAlignment(c, columns[static_cast<std::size_t>(c)].alignment |
+                                                          Qt::AlignVCenter);
+        table.tree->headerItem()->setData(c, Qt::UserRole, columns[static_cast<std::size_t>(c)].key);
+    }
+
+    table.scroll = new QScrollBar(Qt::Vertical, table.card);
+    table.scroll->setObjectName(tree_name + "_scroll");
+    couple_scroll_bars(table.tree, table.scroll);
+    grid->addWidget(table.tree, 0, 0);
+    grid->addWidget(table.scroll, 0, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(0, 1);
+    return table;
+}
+
+QTreeWidgetItem* add_row(QTreeWidget* tree, qint64 id, const QStringList& texts, const RowTag& tag) {
+    auto* item = new QTreeWidgetItem();
+    item->setData(0, Qt::UserRole, QString::number(id));
+    item->setData(0, TAG_ROLE, tag.name);
+    for (int c = 0; c < texts.size(); ++c) {
+        item->setText(c, texts[c]);
+        item->setTextAlignment(c, Qt::Alignment(QFlag(tree->headerItem()->textAlignment(c))));
+        item->setForeground(c, tag.text);
+        if (tag.background) item->setBackground(c, *tag.background);
+    }
+    tree->addTopLevelItem(item);
+    return item;
+}
+
+std::optional<qint64> selected_row_id(const QTreeWidget* tree) {
+    const QList<QTreeWidgetItem*> selected = tree->selectedItems();
+    if (selected.isEmpty()) return std::nullopt;
+    bool ok = false;
+    qint64 id = selected.first()->data(0, Qt::UserRole).toString().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return id;
+}
+
+RowDelegate::RowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    constexpr int text_inset = 7;
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    opt.state &= ~QStyle::State_HasFocus;
+    const bool selected = opt.state & QStyle::State_Selected;
+    QBrush full = selected ? opt.palette.brush(QPalette::Normal, QPalette::Highlight) : opt.backgroundBrush;
+    if (full.style() != Qt::NoBrush) painter->fillRect(opt.rect, full);
+    opt.rect.adjust(text_inset, 0, -text_inset, 0);
+    const QWidget* widget = opt.widget;
+    (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+}
+
+} // namespace paylune::theme

@@ -1,1 +1,138 @@
 #pragma once
+// The one dark look of the program: palette, fonts, the shared table style and the view frame.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStyledItemDelegate>
+
+#include <optional>
+#include <vector>
+
+class QApplication;
+class QFrame;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace paylune::theme {
+
+inline const QColor BG{"#07070f"};
+inline const QColor SIDEBAR{"#0b0b1a"};
+inline const QColor CARD{"#0e0e1e"};
+inline const QColor BORDER{"#1a1a32"};
+inline const QColor ACCENT{"#6366f1"};
+inline const QColor MUTED{"#475569"};
+inline const QColor TEXT{"#e2e8f0"};
+inline const QColor TOPBAR{"#0b0b1c"};
+
+inline const QColor ROW_BG{"#09091a"};
+inline const QColor HEADING_BG{"#0d0d22"};
+inline const QColor HEADING_TEXT{"#818cf8"};
+inline const QColor SELECTED_BG{"#1e1b4b"};
+inline const QColor SELECTED_TEXT{"#a5b4fc"};
+inline const QColor NEUTRAL_BUTTON{"#334155"};
+inline const QColor DESTRUCTIVE_BUTTON{"#4c1d1d"};
+inline const QColor SECONDARY_BUTTON{"#1e3a5f"};
+inline const QColor MARK_PAID_BUTTON{"#14532d"};
+inline const QColor CANCEL_BUTTON{"#475569"};
+inline const QColor SECONDARY_TEXT{"#94a3b8"};
+inline const QColor GREEN{"#4ade80"};
+inline const QColor GOLD{"#fbbf24"};
+
+// The theme's own defaults, for whatever no screen colours itself.
+inline const QColor DIALOG_BG{"#242424"};
+inline const QColor FIELD_BG{"#343638"};
+inline const QColor FIELD_BORDER{"#565b5e"};
+inline const QColor DEFAULT_TEXT{"#dce4ee"};
+inline const QColor DEFAULT_BUTTON{"#1f6aa5"};
+inline const QColor DEFAULT_BUTTON_HOVER{"#144870"};
+
+/// Item data role (column 0) holding a row's colour tag name, e.g. "paid".
+inline constexpr int TAG_ROLE = Qt::UserRole + 1;
+
+/// Fusion style, the dark palette and the application style sheet; call once before any window.
+void apply(QApplication& app);
+
+/// The toolkit theme's default family at a size (in pixels), optionally bold.
+QFont ui_font(int pixel_size, bool bold = false);
+/// "Segoe UI" with its fallbacks, in points: the table font.
+QFont table_font(int point_size, bool bold = false);
+/// "Courier New" with fixed-pitch fallbacks, in points.
+QFont mono_font(int point_size);
+
+/// A label in the theme's default family.
+QLabel* make_label(QWidget* parent, const QString& text, int pixel_size, const QColor& colour, bool bold = false);
+
+/// A push button with its own fill, hover, corner radius and size; hover defaults to a lighter fill.
+QPushButton* make_button(QWidget* parent, const QString& text, int width, int height, const QColor& fill,
+                         int radius, int pixel_size, std::optional<QColor> hover = std::nullopt);
+/// A toolbar button: height 34, corner radius 7, font size 12.
+QPushButton* make_toolbar_button(QWidget* parent, const QString& text, int width, const QColor& fill);
+
+/// A frame in a solid colour with a corner radius.
+QFrame* make_frame(QWidget* parent, const QColor& colour, int radius = 0, const QString& object_name = {});
+/// A transparent frame.
+QFrame* make_transparent(QWidget* parent);
+
+/// The top bar: TOPBAR, fixed 62 high, square corners.
+QFrame* make_top_bar(QWidget* parent);
+/// A top bar holding the title and the subtitle at its left end.
+QFrame* make_titled_top_bar(QWidget* parent, const QString& title, const QString& subtitle);
+
+/// The toolbar card, laid out with buttons from the left and room for a status label at the right.
+struct Toolbar {
+    QFrame* card = nullptr;
+    QHBoxLayout* row = nullptr;
+};
+Toolbar make_toolbar(QWidget* parent);
+/// Adds a button to the toolbar row, 6 after the one before it.
+void add_toolbar_button(Toolbar& toolbar, QPushButton* button);
+/// Adds the status label at the right end: MUTED, size 11, empty.
+QLabel* add_status_label(Toolbar& toolbar, const QString& object_name);
+
+/// One column of a table.
+struct Column {
+    QString key;
+    QString heading;
+    int width;
+    Qt::Alignment alignment;
+};
+
+/// A table card: CARD, radius 10, the table in column 0 and its own scroll bar in column 1.
+struct TableCard {
+    QFrame* card = nullptr;
+    QTreeWidget* tree = nullptr;
+    QScrollBar* scroll = nullptr;
+};
+/// Builds a table card whose table uses the style copy named by style_prefix ("D", "P" or "H").
+TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::vector<Column>& columns,
+                          const QString& style_prefix);
+
+/// Registers a screen's named copy of the table style ("D.Treeview" and so on); idempotent.
+void register_table_style(const QString& style_prefix);
+
+/// A row's colour tag: its text colour and, where given, its own background.
+struct RowTag {
+    QString name;
+    QColor text;
+    std::optional<QColor> background;
+};
+/// Adds a row at the end of the table, keyed by id, with its texts and one tag.
+QTreeWidgetItem* add_row(QTreeWidget* tree, qint64 id, const QStringList& texts, const RowTag& tag);
+/// The id key of the selected row, when one is selected and its key reads as a whole number.
+std::optional<qint64> selected_row_id(const QTreeWidget* tree);
+
+/// Paints rows with their own brushes and no focus tint over the current row.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    explicit RowDelegate(QObject* parent);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+} // namespace paylune::theme
