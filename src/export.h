@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,9 @@ class ExportError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+/// The month's English name; a month number outside 1 to 12 is an ExportError.
+std::string month_name_of(const MonthRecord& month_data);
 
 /// The money text: "£1,234.50".
 std::string _fmt(double amount);
