@@ -1,1 +1,4 @@
-# tests of this area are registered here with paylune_add_test
+paylune_add_test(test_report_txt LABEL core SOURCES test_report_txt.cpp report_fixture.h)
+paylune_add_test(test_report_html LABEL core SOURCES test_report_html.cpp report_fixture.h)
+target_compile_definitions(test_report_html PRIVATE SYSTEM_PYTHON3="${SYSTEM_PYTHON3}"
+    PAYLUNE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
