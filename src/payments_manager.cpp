@@ -1,1 +1,246 @@
 #include "payments_manager.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <string>
+
+#include "categories.h"
+#include "clock.h"
+#include "money.h"
+#include "recurring_dialog.h"
+#include "store_guard.h"
+#include "theme.h"
+
+namespace paylune {
+namespace {
+
+const QString DASH = QStringLiteral("—");
+
+const theme::RowTag ACTIVE_TAG{"active", theme::TEXT, std::nullopt};
+const theme::RowTag INACTIVE_TAG{"inactive", QColor("#475569"), QColor("#0d0d1a")};
+const theme::RowTag ENDING_SOON_TAG{"ending_soon", theme::GOLD, std::nullopt};
+
+const std::vector<theme::Column>& COLUMNS() {
+    static const std::vector<theme::Column> columns = {
+        {"name", "Name", 190, Qt::AlignLeft},
+        {"amount", "Amount", 90, Qt::AlignRight},
+        {"category", "Category", 115, Qt::AlignLeft},
+        {"day", "Due Day", 70, Qt::AlignHCenter},
+        {"balance", "Balance", 90, Qt::AlignRight},
+        {"start", "Start", 85, Qt::AlignHCenter},
+        {"end", "Last Payment", 115, Qt::AlignHCenter},
+        {"active", "Active", 60, Qt::AlignHCenter},
+        {"notes", "Notes", 160, Qt::AlignLeft},
+    };
+    return columns;
+}
+
+QString from_utf8(const std::string& text) { return QString::fromStdString(text); }
+
+bool is_active(const RecurringPayment& payment) { return payment.is_active.value_or(0) != 0; }
+
+bool blank(const std::optional<std::string>& text) { return !text || text->empty(); }
+
+/// Months from today's month to a last-payment month, when it reads as two whole numbers around one "-".
+std::optional<long long> months_left(const std::string& end_month, int year, int month) {
+    const std::size_t dash = end_month.find('-');
+    if (dash == std::string::npos || end_month.find('-', dash + 1) != std::string::npos) return std::nullopt;
+    const auto end_year = parse_whole(std::string_view(end_month).substr(0, dash));
+    const auto end_of_year = parse_whole(std::string_view(end_month).substr(dash + 1));
+    if (!end_year || !end_of_year) return std::nullopt;
+    // Wide arithmetic: a stored year can be any 64-bit number.
+    const __int128 left =
+        (static_cast<__int128>(*end_year) - year) * 12 + (static_cast<__int128>(*end_of_year) - month);
+    if (left > 1'000'000) return 1'000'000;
+    if (left < -1'000'000) return -1'000'000;
+    return static_cast<long long>(left);
+}
+
+const theme::RowTag& tag_for(const RecurringPayment& payment, const LocalTime& today) {
+    if (!is_active(payment)) return INACTIVE_TAG;
+    if (blank(payment.end_month)) return ACTIVE_TAG;
+    const auto left = months_left(*payment.end_month, today.year, today.month);
+    return (left && *left <= 3) ? ENDING_SOON_TAG : ACTIVE_TAG;
+}
+
+QStringList cell_texts(const RecurringPayment& p) {
+    const bool has_day = p.day_of_month && *p.day_of_month != 0;
+    const bool has_balance = p.outstanding_balance && *p.outstanding_balance != 0;
+    return {
+        from_utf8(p.name),
+        from_utf8(money_text(p.amount)),
+        from_utf8(category_display(p.category.value_or(""))),
+        has_day ? QStringLiteral("Day %1").arg(*p.day_of_month) : DASH,
+        has_balance ? from_utf8(money_text(*p.outstanding_balance)) : DASH,
+        blank(p.start_month) ? QStringLiteral("Always") : from_utf8(*p.start_month),
+        blank(p.end_month) ? QStringLiteral("Ongoing") : from_utf8(*p.end_month),
+        is_active(p) ? QStringLiteral("Yes") : QStringLiteral("No"),
+        from_utf8(p.notes.value_or("")),
+    };
+}
+
+QString status_text(int active_count, double total) {
+    return QStringLiteral("%1 active  ·  Monthly total: %2  ·  Gold = ending ≤3 months")
+        .arg(active_count)
+        .arg(from_utf8(money_text(total)));
+}
+
+QVBoxLayout* margin_box(int left, int top, int right, int bottom) {
+    auto* box = new QVBoxLayout;
+    box->setContentsMargins(left, top, right, bottom);
+    box->setSpacing(0);
+    return box;
+}
+
+} // namespace
+
+PaymentsManagerView::PaymentsManagerView(QWidget* parent) : QFrame(parent) {
+    setFrameShape(QFrame::NoFrame);
+    _style();
+    _build();
+    _load();
+}
+
+void PaymentsManagerView::_style() { theme::register_table_style("P"); }
+
+void PaymentsManagerView::_build() {
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(theme::make_titled_top_bar(this, "💳  Recurring Payments",
+                                               "  —  Auto-added when a new month is opened"),
+                    0, 0);
+    QVBoxLayout* toolbar_box = margin_box(20, 16, 20, 0);
+    toolbar_box->addWidget(_build_toolbar());
+    grid->addLayout(toolbar_box, 1, 0);
+    QVBoxLayout* table_box = margin_box(20, 10, 20, 18);
+    table_box->addWidget(_build_table());
+    grid->addLayout(table_box, 2, 0);
+    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(0, 1);
+}
+
+QWidget* PaymentsManagerView::_build_toolbar() {
+    theme::Toolbar toolbar = theme::make_toolbar(this);
+    auto add_button = [&](const QString& text, int width, const QColor& fill, const QString& name,
+                          void (PaymentsManagerView::*action)()) {
+        QPushButton* button = theme::make_toolbar_button(toolbar.card, text, width, fill);
+        button->setObjectName(name);
+        connect(button, &QPushButton::clicked, this, action);
+        theme::add_toolbar_button(toolbar, button);
+    };
+    add_button("+ Add Payment", 130, theme::ACCENT, "_add_btn", &PaymentsManagerView::_add);
+    add_button("✏  Edit", 80, theme::NEUTRAL_BUTTON, "_edit_btn", &PaymentsManagerView::_edit);
+    add_button("🗑  Delete", 90, theme::DESTRUCTIVE_BUTTON, "_delete_btn", &PaymentsManagerView::_delete);
+    add_button("⏸  Toggle Active", 130, theme::SECONDARY_BUTTON, "_toggle_btn",
+               &PaymentsManagerView::_toggle_active);
+    _info_lbl = theme::add_status_label(toolbar, "_info_lbl");
+    return toolbar.card;
+}
+
+QWidget* PaymentsManagerView::_build_table() {
+    theme::TableCard table = theme::make_table_card(this, "_tree", COLUMNS(), "P");
+    _tree = table.tree;
+    // Watch the viewport so a double-click on the empty area also reaches _edit.
+    _tree->viewport()->installEventFilter(this);
+    return table.card;
+}
+
+bool PaymentsManagerView::eventFilter(QObject* watched, QEvent* event) {
+    if (_tree && watched == _tree->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        _edit();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void PaymentsManagerView::_load() {
+    _payments = get_all_recurring_payments();
+    _tree->clear();
+    const LocalTime today = local_now();
+    double total = 0;
+    int active_count = 0;
+    for (const RecurringPayment& payment : _payments) {
+        theme::add_row(_tree, payment.id, cell_texts(payment), tag_for(payment, today));
+        if (!is_active(payment)) continue;
+        total += payment.amount;
+        ++active_count;
+    }
+    _info_lbl->setText(status_text(active_count, total));
+}
+
+std::optional<RecurringPayment> PaymentsManagerView::_selected_payment() const {
+    const std::optional<qint64> id = theme::selected_row_id(_tree);
+    if (!id) return std::nullopt;
+    for (const RecurringPayment& payment : _payments) {
+        if (payment.id == *id) return payment;
+    }
+    return std::nullopt;
+}
+
+std::optional<RecurringPayment> PaymentsManagerView::_selected_or_tell() {
+    std::optional<RecurringPayment> payment = _selected_payment();
+    if (!payment) QMessageBox::information(this, "Select", "Select a payment first.");
+    return payment;
+}
+
+void PaymentsManagerView::_add() {
+    RecurringDialog dialog(this, "Add Recurring Payment");
+    dialog.exec();
+    if (!dialog.result) return;
+    const RecurringFormResult& r = *dialog.result;
+    run_store_action(this, [&] {
+        add_recurring_payment(r.name, r.amount, r.category, r.day_of_month, r.start_month, r.end_month,
+                              r.outstanding_balance, r.notes);
+        _load();
+    });
+}
+
+void PaymentsManagerView::_edit() {
+    const std::optional<RecurringPayment> payment = _selected_or_tell();
+    if (!payment) return;
+    RecurringDialog dialog(this, "Edit Payment", payment);
+    dialog.exec();
+    if (!dialog.result) return;
+    const RecurringFormResult& r = *dialog.result;
+    run_store_action(this, [&] {
+        update_recurring_payment(payment->id, r.name, r.amount, r.category, r.day_of_month, r.start_month,
+                                 r.end_month, r.outstanding_balance, r.notes, r.is_active);
+        _load();
+    });
+}
+
+void PaymentsManagerView::_delete() {
+    const std::optional<RecurringPayment> payment = _selected_or_tell();
+    if (!payment) return;
+    const QString question = QStringLiteral("Delete '%1'?\n\nThis won't affect past month entries.")
+                                 .arg(from_utf8(payment->name));
+    if (QMessageBox::question(this, "Delete", question) != QMessageBox::Yes) return;
+    run_store_action(this, [&] {
+        delete_recurring_payment(payment->id);
+        _load();
+    });
+}
+
+void PaymentsManagerView::_toggle_active() {
+    const std::optional<RecurringPayment> payment = _selected_or_tell();
+    if (!payment) return;
+    const RecurringPayment& p = *payment;
+    run_store_action(this, [&] {
+        update_recurring_payment(p.id, p.name, p.amount, p.category.value_or(""), p.day_of_month,
+                                 p.start_month, p.end_month, p.outstanding_balance.value_or(0),
+                                 p.notes.value_or(""), is_active(p) ? 0 : 1);
+        _load();
+    });
+}
+
+} // namespace paylune

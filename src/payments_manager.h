@@ -1,15 +1,43 @@
 #pragma once
+// The recurring payments screen: the standing list from which new months are seeded.
 
 #include <QFrame>
 
+#include <optional>
+#include <vector>
+
+#include "database.h"
+
+class QLabel;
+class QTreeWidget;
+
 namespace paylune {
 
-// Placeholder until the screen is built.
 class PaymentsManagerView : public QFrame {
     Q_OBJECT
 public:
-    explicit PaymentsManagerView(QWidget* parent = nullptr) : QFrame(parent) {}
-    void _load() {}
+    explicit PaymentsManagerView(QWidget* parent = nullptr);
+
+    /// Reads every payment again and rebuilds the table and the status label.
+    void _load();
+
+private:
+    void _style();
+    void _build();
+    QWidget* _build_toolbar();
+    QWidget* _build_table();
+    std::optional<RecurringPayment> _selected_payment() const;
+    /// The selected payment, or absent after telling the user to select one.
+    std::optional<RecurringPayment> _selected_or_tell();
+    void _add();
+    void _edit();
+    void _delete();
+    void _toggle_active();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    std::vector<RecurringPayment> _payments;
+    QTreeWidget* _tree = nullptr;
+    QLabel* _info_lbl = nullptr;
 };
 
 } // namespace paylune
