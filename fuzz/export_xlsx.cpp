@@ -1,0 +1,70 @@
+#include "checks.h"
+#include "entries.h"
+#include "export.h"
+#include "fuzz_input.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace paylune::fuzz {
+
+namespace {
+
+// One folder per process, so parallel fuzz jobs never share a file; removed when the process ends.
+struct ScratchFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("paylune-fuzz-xlsx-" + std::to_string(::getpid()));
+    ScratchFolder() { std::filesystem::create_directories(path); }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+const std::filesystem::path& scratch_folder() {
+    static const ScratchFolder folder;
+    return folder.path;
+}
+
+std::size_t files_in(const std::filesystem::path& folder) {
+    std::size_t count = 0;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        (void)item;
+        ++count;
+    }
+    return count;
+}
+
+std::string first_bytes(const std::filesystem::path& file, std::size_t count) {
+    std::string bytes(count, '\0');
+    std::ifstream in(file, std::ios::binary);
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+} // namespace
+
+int export_xlsx(const std::uint8_t* data, std::size_t size) {
+    Bytes in(data, size);
+    GeneratedMonth month = generated_month(in);
+    const std::filesystem::path target = scratch_folder() / "month.xlsx";
+    bool written = true;
+    try {
+        report::export_xlsx(month.month, month.entries, month.summary, target);
+    } catch (const report::ExportError&) {
+        written = false;
+    }
+    if (written) {
+        require(first_bytes(target, 4) == std::string("PK\x03\x04", 4), "a written workbook is a zip file");
+        require(files_in(scratch_folder()) == 1, "writing leaves only the workbook behind");
+    } else {
+        require(files_in(scratch_folder()) == 0, "a refused workbook leaves no file behind");
+    }
+    std::filesystem::remove(target);
+    return 0;
+}
+
+} // namespace paylune::fuzz
