@@ -1,1 +1,377 @@
-// placeholder
+#include "database.h"
+
+#include "clock.h"
+#include "sqlite_handle.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace paylune {
+namespace {
+
+std::filesystem::path& stored_db_path() {
+    static std::filesystem::path path = std::filesystem::path("data") / "paylune.db";
+    return path;
+}
+
+constexpr std::string_view CREATE_RECURRING_PAYMENTS = R"(CREATE TABLE IF NOT EXISTS recurring_payments (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL,
+    amount REAL NOT NULL DEFAULT 0,
+    category TEXT DEFAULT 'other',
+    day_of_month INTEGER DEFAULT 1,
+    start_month TEXT DEFAULT NULL,
+    end_month TEXT DEFAULT NULL,
+    outstanding_balance REAL DEFAULT 0,
+    notes TEXT DEFAULT NULL,
+    is_active INTEGER DEFAULT 1
+))";
+
+constexpr std::string_view CREATE_MONTHS = R"(CREATE TABLE IF NOT EXISTS months (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    year INTEGER NOT NULL,
+    month INTEGER NOT NULL,
+    income REAL DEFAULT 0,
+    savings_from_previous REAL DEFAULT 0,
+    is_closed INTEGER DEFAULT 0,
+    notes TEXT DEFAULT NULL,
+    UNIQUE(year, month)
+))";
+
+constexpr std::string_view CREATE_MONTH_ENTRIES = R"(CREATE TABLE IF NOT EXISTS month_entries (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    month_id INTEGER NOT NULL,
+    recurring_payment_id INTEGER DEFAULT NULL,
+    name TEXT NOT NULL,
+    amount REAL NOT NULL DEFAULT 0,
+    amount_paid REAL DEFAULT NULL,
+    category TEXT DEFAULT 'other',
+    day_of_month INTEGER DEFAULT NULL,
+    is_paid INTEGER DEFAULT 0,
+    date_paid TEXT DEFAULT NULL,
+    notes TEXT DEFAULT NULL,
+    FOREIGN KEY (month_id) REFERENCES months(id) ON DELETE CASCADE
+))";
+
+const std::string MONTH_SELECT =
+    "SELECT id, year, month, income, savings_from_previous, is_closed, notes FROM months ";
+const std::string ENTRY_SELECT = "SELECT id, month_id, recurring_payment_id, name, amount, amount_paid, "
+                                 "category, day_of_month, is_paid, date_paid, notes FROM month_entries ";
+const std::string PAYMENT_SELECT = "SELECT id, name, amount, category, day_of_month, start_month, end_month, "
+                                   "outstanding_balance, notes, is_active FROM recurring_payments ";
+
+// Column-wise copy of the previous month's entries; the paid state starts afresh.
+constexpr std::string_view COPY_PREVIOUS_ENTRIES =
+    "INSERT INTO month_entries (month_id, recurring_payment_id, name, amount, category, day_of_month, notes, "
+    "amount_paid, is_paid, date_paid) "
+    "SELECT ?, recurring_payment_id, name, amount, category, day_of_month, notes, NULL, 0, NULL "
+    "FROM month_entries WHERE month_id = ? ORDER BY id";
+
+constexpr std::string_view SEED_FROM_RECURRING =
+    "INSERT INTO month_entries (month_id, recurring_payment_id, name, amount, category, day_of_month, notes, "
+    "amount_paid, is_paid, date_paid) "
+    "SELECT ?, id, name, amount, category, day_of_month, NULL, NULL, 0, NULL FROM recurring_payments "
+    "WHERE is_active = 1 AND (start_month IS NULL OR start_month <= ?) "
+    "AND (end_month IS NULL OR end_month >= ?) ORDER BY id";
+
+MonthRecord read_month(const Statement& row) {
+    return {row.int64("id"),
+            row.int64("year"),
+            row.int64("month"),
+            row.optional_real("income"),
+            row.optional_real("savings_from_previous"),
+            row.optional_int64("is_closed"),
+            row.optional_text("notes")};
+}
+
+MonthEntry read_entry(const Statement& row) {
+    return {row.int64("id"),
+            row.int64("month_id"),
+            row.optional_int64("recurring_payment_id"),
+            row.text("name"),
+            row.real("amount"),
+            row.optional_real("amount_paid"),
+            row.optional_text("category"),
+            row.optional_int64("day_of_month"),
+            row.optional_int64("is_paid"),
+            row.optional_text("date_paid"),
+            row.optional_text("notes")};
+}
+
+RecurringPayment read_payment(const Statement& row) {
+    return {row.int64("id"),
+            row.text("name"),
+            row.real("amount"),
+            row.optional_text("category"),
+            row.optional_int64("day_of_month"),
+            row.optional_text("start_month"),
+            row.optional_text("end_month"),
+            row.optional_real("outstanding_balance"),
+            row.optional_text("notes"),
+            row.optional_int64("is_active")};
+}
+
+void ensure_folder(const std::filesystem::path& folder) {
+    if (folder.empty()) return;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error && std::filesystem::is_directory(folder, error)) return;
+    std::string reason = error ? error.message() : "a file of that name is in the way";
+    throw StoreError("Cannot create the folder " + folder.string() + ": " + reason);
+}
+
+/// A new connection to the store's file, with foreign keys enforced.
+Connection _conn() {
+    ensure_folder(db_path().parent_path());
+    Connection connection(db_path());
+    connection.execute("PRAGMA foreign_keys = ON");
+    return connection;
+}
+
+bool month_entries_has_amount_paid(Connection& connection) {
+    Statement columns(connection, "PRAGMA table_info(month_entries)");
+    while (columns.step())
+        if (columns.text("name") == "amount_paid") return true;
+    return false;
+}
+
+std::optional<MonthRecord> find_month(Connection& connection, std::int64_t year, std::int64_t month) {
+    Statement query(connection, MONTH_SELECT + "WHERE year = ? AND month = ?");
+    query.bind_all(year, month);
+    if (!query.step()) return std::nullopt;
+    return read_month(query);
+}
+
+MonthRecord month_by_id(Connection& connection, std::int64_t month_id) {
+    Statement query(connection, MONTH_SELECT + "WHERE id = ?");
+    query.bind_all(month_id);
+    if (!query.step()) throw StoreError("No month on record with id " + std::to_string(month_id) + ".");
+    return read_month(query);
+}
+
+double scheduled_total(Connection& connection, std::int64_t month_id) {
+    Statement query(connection,
+                    "SELECT COALESCE(SUM(amount), 0) AS total FROM month_entries WHERE month_id = ?");
+    query.bind_all(month_id);
+    query.step();
+    return query.real("total");
+}
+
+double carry_over_from(Connection& connection, const MonthRecord& previous) {
+    double carry = previous.savings_from_previous.value_or(0) + previous.income.value_or(0) -
+                   scheduled_total(connection, previous.id);
+    return carry < 0 ? 0 : carry;
+}
+
+std::string month_key(std::int64_t year, std::int64_t month) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02lld", static_cast<long long>(year),
+                  static_cast<long long>(month));
+    return buffer;
+}
+
+std::int64_t insert_month(Connection& connection, std::int64_t year, std::int64_t month, double carry) {
+    Statement insert(connection,
+                     "INSERT INTO months (year, month, income, savings_from_previous) VALUES (?, ?, 0, ?)");
+    insert.bind_all(year, month, carry);
+    insert.run();
+    return connection.last_insert_id();
+}
+
+void seed_entries(Connection& connection, std::int64_t month_id, std::int64_t year, std::int64_t month,
+                  const std::optional<MonthRecord>& previous) {
+    if (previous) {
+        Statement copy(connection, COPY_PREVIOUS_ENTRIES);
+        copy.bind_all(month_id, previous->id);
+        copy.run();
+        return;
+    }
+    std::string key = month_key(year, month);
+    Statement seed(connection, SEED_FROM_RECURRING);
+    seed.bind_all(month_id, key, key);
+    seed.run();
+}
+
+/// Empty text stands for no month.
+std::optional<std::string> stored_month_key(const std::optional<std::string>& key) {
+    if (!key || key->empty()) return std::nullopt;
+    return key;
+}
+
+/// Runs one write statement with the values bound, in its own transaction.
+template <typename... Values> void write_one(std::string_view sql, const Values&... values) {
+    Connection connection = _conn();
+    Transaction transaction(connection);
+    Statement(connection, sql).bind_all(values...).run();
+    transaction.commit();
+}
+
+/// Runs one INSERT with the values bound, in its own transaction, and gives the new row's id.
+template <typename... Values> std::int64_t insert_one(std::string_view sql, const Values&... values) {
+    Connection connection = _conn();
+    Transaction transaction(connection);
+    Statement(connection, sql).bind_all(values...).run();
+    std::int64_t id = connection.last_insert_id();
+    transaction.commit();
+    return id;
+}
+
+} // namespace
+
+void set_db_path(const std::filesystem::path& path) {
+    stored_db_path() = path;
+}
+
+std::filesystem::path db_path() {
+    return stored_db_path();
+}
+
+void init_db() {
+    Connection connection = _conn();
+    if (!month_entries_has_amount_paid(connection)) {
+        try {
+            connection.execute("ALTER TABLE month_entries ADD COLUMN amount_paid REAL");
+        } catch (const StoreError&) {
+            // Expected on a new file, where the table does not exist yet.
+        }
+    }
+    connection.execute(CREATE_RECURRING_PAYMENTS);
+    connection.execute(CREATE_MONTHS);
+    connection.execute(CREATE_MONTH_ENTRIES);
+}
+
+MonthRecord get_or_create_month(std::int64_t year, std::int64_t month) {
+    Connection connection = _conn();
+    if (auto existing = find_month(connection, year, month)) return *existing;
+
+    Transaction transaction(connection);
+    // Another program may have opened the month since the look-up above.
+    if (auto existing = find_month(connection, year, month)) return *existing;
+    std::int64_t previous_year = month > 1 ? year : year - 1;
+    std::int64_t previous_month = month > 1 ? month - 1 : 12;
+    std::optional<MonthRecord> previous = find_month(connection, previous_year, previous_month);
+    double carry = previous ? carry_over_from(connection, *previous) : 0;
+    std::int64_t month_id = insert_month(connection, year, month, carry);
+    seed_entries(connection, month_id, year, month, previous);
+    MonthRecord created = month_by_id(connection, month_id);
+    transaction.commit();
+    return created;
+}
+
+std::vector<MonthRecord> get_all_months() {
+    Connection connection = _conn();
+    Statement query(connection, MONTH_SELECT + "ORDER BY year DESC, month DESC");
+    std::vector<MonthRecord> months;
+    while (query.step())
+        months.push_back(read_month(query));
+    return months;
+}
+
+void update_month_income(std::int64_t month_id, double income) {
+    write_one("UPDATE months SET income = ? WHERE id = ?", income, month_id);
+}
+
+void close_month(std::int64_t month_id) {
+    write_one("UPDATE months SET is_closed = 1 WHERE id = ?", month_id);
+}
+
+MonthSummary get_month_summary(std::int64_t month_id) {
+    Connection connection = _conn();
+    MonthRecord month = month_by_id(connection, month_id);
+    Statement totals(connection,
+                     "SELECT COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) "
+                     "ELSE amount END), 0) AS total_out, "
+                     "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) END), 0) "
+                     "AS total_paid FROM month_entries WHERE month_id = ?");
+    totals.bind_all(month_id);
+    totals.step();
+    MonthSummary summary;
+    summary.income = month.income.value_or(0);
+    summary.savings_in = month.savings_from_previous.value_or(0);
+    summary.total_out = totals.real("total_out");
+    summary.total_paid = totals.real("total_paid");
+    summary.total_unpaid = summary.total_out - summary.total_paid;
+    summary.remaining = summary.income - summary.total_out;
+    summary.total_savings = summary.savings_in + summary.remaining;
+    return summary;
+}
+
+std::vector<MonthEntry> get_month_entries(std::int64_t month_id) {
+    Connection connection = _conn();
+    Statement query(connection,
+                    ENTRY_SELECT + "WHERE month_id = ? ORDER BY " + _CAT_ORDER + ", day_of_month, name");
+    query.bind_all(month_id);
+    std::vector<MonthEntry> entries;
+    while (query.step())
+        entries.push_back(read_entry(query));
+    return entries;
+}
+
+std::int64_t add_month_entry(std::int64_t month_id, const std::string& name, double amount,
+                             const std::string& category, std::optional<std::int64_t> day_of_month) {
+    return insert_one("INSERT INTO month_entries (month_id, name, amount, category, day_of_month) "
+                      "VALUES (?, ?, ?, ?, ?)",
+                      month_id, name, amount, category, day_of_month);
+}
+
+void toggle_entry_paid(std::int64_t entry_id, std::int64_t is_paid, std::optional<double> amount_paid) {
+    if (is_paid != 0) {
+        write_one("UPDATE month_entries SET is_paid = ?, date_paid = ?, amount_paid = ? WHERE id = ?",
+                  is_paid, today_iso(), amount_paid, entry_id);
+    } else {
+        write_one("UPDATE month_entries SET is_paid = 0, date_paid = NULL, amount_paid = NULL WHERE id = ?",
+                  entry_id);
+    }
+}
+
+void update_entry(std::int64_t entry_id, const std::string& name, double amount, const std::string& category,
+                  std::optional<std::int64_t> day_of_month, std::optional<std::string> notes) {
+    write_one("UPDATE month_entries SET name = ?, amount = ?, category = ?, day_of_month = ?, notes = ? "
+              "WHERE id = ?",
+              name, amount, category, day_of_month, notes, entry_id);
+}
+
+void delete_month_entry(std::int64_t entry_id) {
+    write_one("DELETE FROM month_entries WHERE id = ?", entry_id);
+}
+
+std::vector<RecurringPayment> get_all_recurring_payments() {
+    Connection connection = _conn();
+    Statement query(connection, PAYMENT_SELECT + "ORDER BY category, name");
+    std::vector<RecurringPayment> payments;
+    while (query.step())
+        payments.push_back(read_payment(query));
+    return payments;
+}
+
+std::int64_t add_recurring_payment(const std::string& name, double amount, const std::string& category,
+                                   std::optional<std::int64_t> day_of_month,
+                                   std::optional<std::string> start_month,
+                                   std::optional<std::string> end_month, double balance,
+                                   const std::string& notes) {
+    return insert_one("INSERT INTO recurring_payments (name, amount, category, day_of_month, start_month, "
+                      "end_month, outstanding_balance, notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                      name, amount, category, day_of_month, stored_month_key(start_month),
+                      stored_month_key(end_month), balance, notes);
+}
+
+void update_recurring_payment(std::int64_t pid, const std::string& name, double amount,
+                              const std::string& category, std::optional<std::int64_t> day_of_month,
+                              std::optional<std::string> start_month, std::optional<std::string> end_month,
+                              double balance, const std::string& notes, std::int64_t is_active) {
+    write_one(
+        "UPDATE recurring_payments SET name = ?, amount = ?, category = ?, day_of_month = ?, "
+        "start_month = ?, end_month = ?, outstanding_balance = ?, notes = ?, is_active = ? WHERE id = ?",
+        name, amount, category, day_of_month, stored_month_key(start_month), stored_month_key(end_month),
+        balance, notes, is_active, pid);
+}
+
+void delete_recurring_payment(std::int64_t pid) {
+    write_one("DELETE FROM recurring_payments WHERE id = ?", pid);
+}
+
+void update_recurring_balance(std::int64_t pid, double new_balance) {
+    write_one("UPDATE recurring_payments SET outstanding_balance = ? WHERE id = ?", new_balance, pid);
+}
+
+} // namespace paylune

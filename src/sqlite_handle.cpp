@@ -1,1 +1,145 @@
-// placeholder
+#include "sqlite_handle.h"
+
+#include "database.h"
+
+#include <sqlite3.h>
+
+namespace paylune {
+
+Connection::Connection(const std::filesystem::path& file) {
+    int rc = sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = _db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(_db);
+        _db = nullptr;
+        throw StoreError(message + ": " + file.string());
+    }
+    sqlite3_busy_timeout(_db, BUSY_TIMEOUT_MS);
+}
+
+Connection::~Connection() {
+    sqlite3_close_v2(_db);
+}
+
+void Connection::execute(std::string_view sql) {
+    Statement(*this, sql).run();
+}
+
+std::int64_t Connection::last_insert_id() const {
+    return sqlite3_last_insert_rowid(_db);
+}
+
+void Connection::fail() const {
+    throw StoreError(sqlite3_errmsg(_db));
+}
+
+Statement::Statement(Connection& connection, std::string_view sql) : _connection(connection) {
+    int rc =
+        sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()), &_stmt, nullptr);
+    if (rc != SQLITE_OK) connection.fail();
+    int count = sqlite3_column_count(_stmt);
+    for (int index = 0; index < count; ++index) {
+        const char* name = sqlite3_column_name(_stmt, index);
+        if (name) _columns.emplace(name, index);
+    }
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(_stmt);
+}
+
+void Statement::bind(int index, std::string_view value) {
+    // A null pointer would bind NULL rather than empty text.
+    const char* data = value.data() ? value.data() : "";
+    check_bind(sqlite3_bind_text(_stmt, index, data, static_cast<int>(value.size()), SQLITE_TRANSIENT));
+}
+
+void Statement::bind(int index, std::nullopt_t) {
+    check_bind(sqlite3_bind_null(_stmt, index));
+}
+
+void Statement::bind_int64(int index, std::int64_t value) {
+    check_bind(sqlite3_bind_int64(_stmt, index, value));
+}
+
+void Statement::bind_double(int index, double value) {
+    check_bind(sqlite3_bind_double(_stmt, index, value));
+}
+
+void Statement::check_bind(int rc) const {
+    if (rc != SQLITE_OK) _connection.fail();
+}
+
+bool Statement::step() {
+    int rc = sqlite3_step(_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    _connection.fail();
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+}
+
+int Statement::index_of(std::string_view column) const {
+    auto found = _columns.find(column);
+    if (found == _columns.end())
+        throw StoreError("no column named " + std::string(column) + " in the result");
+    return found->second;
+}
+
+bool Statement::is_null(int index) const {
+    return sqlite3_column_type(_stmt, index) == SQLITE_NULL;
+}
+
+std::int64_t Statement::int64(std::string_view column) const {
+    return sqlite3_column_int64(_stmt, index_of(column));
+}
+
+double Statement::real(std::string_view column) const {
+    return sqlite3_column_double(_stmt, index_of(column));
+}
+
+std::string Statement::text(std::string_view column) const {
+    int index = index_of(column);
+    const unsigned char* data = sqlite3_column_text(_stmt, index);
+    if (!data) {
+        if (!is_null(index)) _connection.fail(); // out of memory while converting
+        return {};
+    }
+    int size = sqlite3_column_bytes(_stmt, index);
+    return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+std::optional<std::int64_t> Statement::optional_int64(std::string_view column) const {
+    if (is_null(index_of(column))) return std::nullopt;
+    return int64(column);
+}
+
+std::optional<double> Statement::optional_real(std::string_view column) const {
+    if (is_null(index_of(column))) return std::nullopt;
+    return real(column);
+}
+
+std::optional<std::string> Statement::optional_text(std::string_view column) const {
+    if (is_null(index_of(column))) return std::nullopt;
+    return text(column);
+}
+
+Transaction::Transaction(Connection& connection) : _connection(connection) {
+    _connection.execute("BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction() {
+    // Never throw from a destructor: it may run during unwinding. SQLite may already have rolled back.
+    if (!_committed && !sqlite3_get_autocommit(_connection.handle()))
+        sqlite3_exec(_connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+    _connection.execute("COMMIT");
+    _committed = true;
+}
+
+} // namespace paylune

@@ -1,1 +1,108 @@
 #pragma once
+// A small RAII layer over the sqlite3 C API. Every SQLite failure becomes a StoreError carrying
+// SQLite's own message.
+
+#include <concepts>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace paylune {
+
+/// How long an operation waits for a lock another program holds on the file before it fails.
+inline constexpr int BUSY_TIMEOUT_MS = 3000;
+
+/// One open database connection, closed when it goes out of scope.
+class Connection {
+public:
+    /// Opens (creating when missing) the file, with the busy timeout set.
+    explicit Connection(const std::filesystem::path& file);
+    ~Connection();
+    Connection(Connection&& other) noexcept : _db(other._db) { other._db = nullptr; }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    /// Runs one fixed statement that takes no parameters.
+    void execute(std::string_view sql);
+    std::int64_t last_insert_id() const;
+    sqlite3* handle() const { return _db; }
+    /// Throws the connection's last error as a StoreError.
+    [[noreturn]] void fail() const;
+
+private:
+    sqlite3* _db = nullptr;
+};
+
+/// One prepared statement with `?` parameters, finalized when it goes out of scope.
+/// Columns are read by name; NULL and values of an unexpected storage class are read safely.
+class Statement {
+public:
+    Statement(Connection& connection, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int index, std::integral auto value) { bind_int64(index, static_cast<std::int64_t>(value)); }
+    void bind(int index, std::floating_point auto value) { bind_double(index, static_cast<double>(value)); }
+    void bind(int index, std::string_view value);
+    void bind(int index, std::nullopt_t);
+    template <typename T> void bind(int index, const std::optional<T>& value) {
+        if (value)
+            bind(index, *value);
+        else
+            bind(index, std::nullopt);
+    }
+    /// Binds the values to parameters 1, 2, ... in order.
+    template <typename... Values> Statement& bind_all(const Values&... values) {
+        int index = 0;
+        (bind(++index, values), ...);
+        return *this;
+    }
+
+    /// Advances to the next row; false when there are no more.
+    bool step();
+    /// Runs a statement that yields no rows to its end.
+    void run();
+
+    std::int64_t int64(std::string_view column) const;
+    double real(std::string_view column) const;
+    /// The column as text; empty for NULL.
+    std::string text(std::string_view column) const;
+    std::optional<std::int64_t> optional_int64(std::string_view column) const;
+    std::optional<double> optional_real(std::string_view column) const;
+    std::optional<std::string> optional_text(std::string_view column) const;
+
+private:
+    void bind_int64(int index, std::int64_t value);
+    void bind_double(int index, double value);
+    void check_bind(int rc) const;
+    int index_of(std::string_view column) const;
+    bool is_null(int index) const;
+
+    Connection& _connection;
+    sqlite3_stmt* _stmt = nullptr;
+    std::map<std::string, int, std::less<>> _columns;
+};
+
+/// A write transaction (BEGIN IMMEDIATE), rolled back when it goes out of scope uncommitted.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    Connection& _connection;
+    bool _committed = false;
+};
+
+} // namespace paylune
