@@ -1,1 +1,2 @@
-# tests of this area are registered here with paylune_add_test
+# The recurring payment form and the recurring payments screen.
+paylune_add_test(test_recurring_dialog LABEL gui SOURCES test_recurring_dialog.cpp)
