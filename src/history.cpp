@@ -1,1 +1,318 @@
 #include "history.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <string>
+
+#include "categories.h"
+#include "clock.h"
+#include "export_dialog.h"
+#include "money.h"
+#include "store_guard.h"
+#include "text.h"
+#include "theme.h"
+
+namespace paylune {
+namespace {
+
+const QColor CLOSED_TEXT{"#64748b"};
+constexpr int DETAIL_WRAP_LENGTH = 560;
+constexpr std::size_t SUMMARY_WIDTH = 10;
+constexpr std::size_t ENTRY_AMOUNT_WIDTH = 8;
+constexpr std::size_t NAME_WIDTH = 26;
+constexpr int RULE_LENGTH = 48;
+
+const std::vector<theme::Column>& month_columns() {
+    static const std::vector<theme::Column> columns = {
+        {"month", "Month", 130, Qt::AlignLeft},     {"income", "Income", 90, Qt::AlignRight},
+        {"out", "Out", 90, Qt::AlignRight},         {"remaining", "Left", 80, Qt::AlignRight},
+        {"savings", "Savings", 80, Qt::AlignRight}, {"status", "Status", 65, Qt::AlignHCenter},
+    };
+    return columns;
+}
+
+int columns_width() {
+    int total = 0;
+    for (const theme::Column& column : month_columns()) total += column.width;
+    return total;
+}
+
+bool is_set(const std::optional<std::int64_t>& flag) { return flag.value_or(0) != 0; }
+
+// A stored month outside 1 to 12 has no name; its number stands in rather than reading past the table.
+QString month_title(const MonthRecord& month) {
+    const QString name = month.month >= 1 && month.month <= 12
+                             ? QString::fromStdString(MONTH_NAMES[static_cast<std::size_t>(month.month)])
+                             : QString::number(month.month);
+    return name + ' ' + QString::number(month.year);
+}
+
+struct Standing {
+    theme::RowTag tag;
+    QString status;
+};
+
+// The current month wins over the closed flag, so a closed current month still shows "Now".
+Standing standing_of(const MonthRecord& month, const LocalTime& now) {
+    if (month.year == now.year && month.month == now.month) return {{"current", theme::GREEN, {}}, "Now"};
+    if (is_set(month.is_closed)) return {{"closed", CLOSED_TEXT, {}}, "Done"};
+    return {{"open", theme::TEXT, {}}, "Open"};
+}
+
+QStringList row_texts(const MonthRecord& month, const MonthSummary& summary, const QString& status) {
+    auto money = [](double amount) { return QString::fromStdString(money_text(amount)); };
+    return {month_title(month),       money(summary.income),        money(summary.total_out),
+            money(summary.remaining), money(summary.total_savings), status};
+}
+
+std::string amount_field(double amount, std::size_t width) { return pad_left(grouped_amount(amount), width); }
+
+std::string summary_line(const std::string& label, double amount) {
+    return label + amount_field(amount, SUMMARY_WIDTH);
+}
+
+std::string rule() {
+    std::string line;
+    for (int i = 0; i < RULE_LENGTH; ++i) line += "─";
+    return line;
+}
+
+double shown_amount(const MonthEntry& entry) {
+    const bool paid_with_amount = is_set(entry.is_paid) && entry.amount_paid && *entry.amount_paid != 0;
+    return paid_with_amount ? *entry.amount_paid : entry.amount;
+}
+
+std::string day_field(const std::optional<std::int64_t>& day) {
+    if (!is_set(day)) return "   ";
+    return "D" + pad_left(std::to_string(*day), 2);
+}
+
+std::string entry_line(const MonthEntry& entry) {
+    return "  " + cut_or_fill(entry.name, NAME_WIDTH) + "  £" + amount_field(shown_amount(entry), ENTRY_AMOUNT_WIDTH) +
+           "  " + day_field(entry.day_of_month) + "  " + (is_set(entry.is_paid) ? "PAID  " : "UNPAID");
+}
+
+std::vector<std::string> summary_lines(const MonthSummary& summary) {
+    return {
+        summary_line("Income:              £", summary.income),
+        summary_line("Savings brought in:  £", summary.savings_in),
+        "",
+        summary_line("Total outgoings:     £", summary.total_out),
+        summary_line("  Paid:              £", summary.total_paid),
+        summary_line("  Unpaid:            £", summary.total_unpaid),
+        "",
+        summary_line("Remaining:           £", summary.remaining),
+        summary_line("TOTAL SAVINGS:       £", summary.total_savings),
+        "",
+    };
+}
+
+std::string detail_text(const MonthSummary& summary, const std::vector<MonthEntry>& entries) {
+    std::vector<std::string> lines = summary_lines(summary);
+    lines.push_back(rule());
+    lines.push_back("PAYMENTS");
+    lines.push_back(rule());
+    for (const MonthEntry& entry : entries) lines.push_back(entry_line(entry));
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+    return text;
+}
+
+QVBoxLayout* margin_box(int left, int top, int right, int bottom) {
+    auto* box = new QVBoxLayout;
+    box->setContentsMargins(left, top, right, bottom);
+    box->setSpacing(0);
+    return box;
+}
+
+} // namespace
+
+HistoryView::HistoryView(QWidget* parent) : QFrame(parent) {
+    setObjectName("history_view");
+    _style();
+    _build();
+    _load();
+}
+
+// The table theme was switched by the dashboard, which always exists first.
+void HistoryView::_style() { theme::register_table_style("H"); }
+
+void HistoryView::_build() {
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(theme::make_titled_top_bar(this, QStringLiteral("📅  Monthly History"),
+                                               QStringLiteral("  —  Click to view · Double-click to export")),
+                    0, 0);
+    QVBoxLayout* toolbar_box = margin_box(20, 16, 20, 0);
+    toolbar_box->addWidget(_build_toolbar());
+    grid->addLayout(toolbar_box, 1, 0);
+    QVBoxLayout* split_box = margin_box(20, 10, 20, 18);
+    split_box->addWidget(_build_split());
+    grid->addLayout(split_box, 2, 0);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(2, 1);
+}
+
+QWidget* HistoryView::_build_toolbar() {
+    theme::Toolbar toolbar = theme::make_toolbar(this);
+    QPushButton* export_button =
+        theme::make_toolbar_button(toolbar.card, QStringLiteral("📥  Export Selected"), 150, theme::SECONDARY_BUTTON);
+    export_button->setObjectName("export_btn");
+    connect(export_button, &QPushButton::clicked, this, &HistoryView::_export);
+    theme::add_toolbar_button(toolbar, export_button);
+    QPushButton* refresh_button =
+        theme::make_toolbar_button(toolbar.card, QStringLiteral("🔄  Refresh"), 100, theme::NEUTRAL_BUTTON);
+    refresh_button->setObjectName("refresh_btn");
+    connect(refresh_button, &QPushButton::clicked, this, &HistoryView::_load);
+    theme::add_toolbar_button(toolbar, refresh_button);
+    return toolbar.card;
+}
+
+QWidget* HistoryView::_build_split() {
+    QFrame* split = theme::make_transparent(this);
+    split->setObjectName("split");
+    auto* grid = new QGridLayout(split);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+
+    theme::TableCard table = theme::make_table_card(split, "_list", month_columns(), "H");
+    _list = table.tree;
+    // The month list asks for the width of its columns; the detail card takes the rest.
+    _list->setFixedWidth(columns_width() + 2 * _list->frameWidth());
+    _list->viewport()->installEventFilter(this);
+    connect(_list, &QTreeWidget::itemSelectionChanged, this, &HistoryView::_on_select);
+    QVBoxLayout* list_box = margin_box(0, 0, 12, 0);
+    list_box->addWidget(table.card);
+    grid->addLayout(list_box, 0, 0);
+
+    grid->addWidget(_build_detail_card(split), 0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+    return split;
+}
+
+QWidget* HistoryView::_build_detail_card(QWidget* parent) {
+    QFrame* card = theme::make_frame(parent, theme::CARD, 10, "detailcard");
+    auto* grid = new QGridLayout(card);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+
+    _detail_title = theme::make_label(card, QStringLiteral("Select a month to view details"), 14, theme::TEXT, true);
+    _detail_title->setObjectName("_detail_title");
+    _detail_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QVBoxLayout* title_box = margin_box(16, 14, 16, 6);
+    title_box->addWidget(_detail_title);
+    grid->addLayout(title_box, 0, 0);
+
+    _detail_scroll = new QScrollArea(card);
+    _detail_scroll->setObjectName("_detail_scroll");
+    _detail_scroll->setFrameShape(QFrame::NoFrame);
+    _detail_scroll->setWidgetResizable(true);
+    _detail_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _detail_scroll->setStyleSheet("QScrollArea#_detail_scroll { background: transparent; }");
+    _detail_scroll->viewport()->setAutoFillBackground(false);
+
+    auto* holder = new QWidget;
+    holder->setObjectName("_detail_holder");
+    holder->setAttribute(Qt::WA_TranslucentBackground);
+    holder->setStyleSheet("QWidget#_detail_holder { background: transparent; }");
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(10, 0, 10, 10);
+    column->setSpacing(0);
+
+    _detail_body = new QLabel(holder);
+    _detail_body->setObjectName("_detail_body");
+    _detail_body->setTextFormat(Qt::PlainText);
+    _detail_body->setFont(theme::mono_font(11));
+    _detail_body->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(theme::SECONDARY_TEXT.name()));
+    _detail_body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    _detail_body->setWordWrap(true);
+    _detail_body->setMaximumWidth(DETAIL_WRAP_LENGTH);
+    column->addWidget(_detail_body, 0, Qt::AlignLeft | Qt::AlignTop);
+    column->addStretch(1);
+    _detail_scroll->setWidget(holder);
+
+    QVBoxLayout* scroll_box = margin_box(4, 0, 4, 4);
+    scroll_box->addWidget(_detail_scroll);
+    grid->addLayout(scroll_box, 1, 0);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(1, 1);
+    return card;
+}
+
+void HistoryView::_load() {
+    run_store_action(this, [this] { _fill_table(); });
+}
+
+// Clearing the rows also empties the selection; the detail pane keeps what it shows.
+void HistoryView::_fill_table() {
+    _months = get_all_months();
+    _list->clear();
+    const LocalTime now = local_now();
+    for (const MonthRecord& month : _months) {
+        const MonthSummary summary = get_month_summary(month.id);
+        const Standing standing = standing_of(month, now);
+        theme::add_row(_list, month.id, row_texts(month, summary, standing.status), standing.tag);
+    }
+}
+
+std::optional<MonthRecord> HistoryView::_selected_month() const {
+    const std::optional<qint64> id = theme::selected_row_id(_list);
+    if (!id) return std::nullopt;
+    for (const MonthRecord& month : _months) {
+        if (month.id == *id) return month;
+    }
+    return std::nullopt;
+}
+
+void HistoryView::_on_select() {
+    const std::optional<MonthRecord> month = _selected_month();
+    if (!month) return;
+    MonthSummary summary;
+    std::vector<MonthEntry> entries;
+    const bool read = run_store_action(this, [&] {
+        summary = get_month_summary(month->id);
+        entries = get_month_entries(month->id);
+    });
+    if (!read) return;
+    _detail_title->setText(month_title(*month) + (is_set(month->is_closed) ? QStringLiteral("  [CLOSED]") : QString()));
+    _detail_body->setText(QString::fromStdString(detail_text(summary, entries)));
+}
+
+void HistoryView::_export() {
+    const std::optional<MonthRecord> month = _selected_month();
+    if (!month) {
+        QMessageBox::information(this, QStringLiteral("Select"), QStringLiteral("Select a month first."));
+        return;
+    }
+    std::vector<MonthEntry> entries;
+    MonthSummary summary;
+    const bool read = run_store_action(this, [&] {
+        entries = get_month_entries(month->id);
+        summary = get_month_summary(month->id);
+    });
+    if (read) do_export(this, *month, entries, summary);
+}
+
+// A double click anywhere on the month list exports; its first click has already selected the row.
+bool HistoryView::eventFilter(QObject* watched, QEvent* event) {
+    if (_list && watched == _list->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        _export();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+} // namespace paylune
