@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include <algorithm>
+
 #include "clock.h"
 #include "sqlite_handle.h"
 
@@ -128,11 +130,12 @@ Connection _conn() {
     return connection;
 }
 
-bool month_entries_has_amount_paid(Connection& connection) {
+std::vector<std::string> month_entries_columns(Connection& connection) {
     Statement columns(connection, "PRAGMA table_info(month_entries)");
+    std::vector<std::string> names;
     while (columns.step())
-        if (columns.text("name") == "amount_paid") return true;
-    return false;
+        names.push_back(columns.text("name"));
+    return names;
 }
 
 std::optional<MonthRecord> find_month(Connection& connection, std::int64_t year, std::int64_t month) {
@@ -228,11 +231,14 @@ std::filesystem::path db_path() {
 
 void init_db() {
     Connection connection = _conn();
-    if (!month_entries_has_amount_paid(connection)) {
+    const std::vector<std::string> columns = month_entries_columns(connection);
+    if (std::find(columns.begin(), columns.end(), "amount_paid") == columns.end()) {
         try {
             connection.execute("ALTER TABLE month_entries ADD COLUMN amount_paid REAL");
         } catch (const StoreError&) {
-            // Expected on a new file, where the table does not exist yet.
+            // Expected on a new file, where the table does not exist yet. An existing table that
+            // cannot be upgraded (locked, read-only) must stop start-up instead of failing every read later.
+            if (!columns.empty()) throw;
         }
     }
     connection.execute(CREATE_RECURRING_PAYMENTS);

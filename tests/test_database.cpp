@@ -148,6 +148,18 @@ TEST_F(OldLayoutTest, UpgradedFileReadsAndWritesLikeANewOne) {
     EXPECT_EQ(get_month_summary(1).total_out, 900 + 58.25);
 }
 
+TEST_F(StoreTest, AnOldTableThatCannotBeUpgradedStopsStartUpAndIsLeftAlone) {
+    // A month_entries without amount_paid that ALTER TABLE cannot change: failing later on every
+    // read would hide the cause, so init_db reports it.
+    set_db_path(_temp.path() / "other" / "paylune.db");
+    std::filesystem::create_directories(db_path().parent_path());
+    RawDb(db_path()).exec("CREATE TABLE entries_old (id INTEGER PRIMARY KEY, name TEXT);"
+                          "CREATE VIEW month_entries AS SELECT id, name FROM entries_old;");
+    std::string before = file_bytes(db_path());
+    EXPECT_THROW(init_db(), StoreError);
+    EXPECT_EQ(file_bytes(db_path()), before);
+}
+
 TEST_F(StoreTest, ForeignKeysAreEnforced) {
     std::string before = bytes();
     EXPECT_THROW(add_month_entry(999, "Orphan", 5, "other", std::nullopt), StoreError);
