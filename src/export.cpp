@@ -12,8 +12,11 @@
 namespace paylune::report {
 
 const std::map<std::string, std::string> CAT_LABELS = {
-    {"direct_debit", "Direct Debits"}, {"credit_card", "Credit Cards"}, {"loan", "Loans / Debts"},
-    {"variable", "Variable Expenses"}, {"other", "Other"},
+    {"direct_debit", "Direct Debits"},
+    {"credit_card", "Credit Cards"},
+    {"loan", "Loans / Debts"},
+    {"variable", "Variable Expenses"},
+    {"other", "Other"},
 };
 
 const std::vector<std::string> CAT_ORDER = {"direct_debit", "credit_card", "loan", "variable", "other"};
@@ -53,9 +56,13 @@ std::string day_text(const MonthEntry& entry) {
     return "Day " + std::to_string(*entry.day_of_month);
 }
 
-bool is_paid(const MonthEntry& entry) { return entry.is_paid && *entry.is_paid != 0; }
+bool is_paid(const MonthEntry& entry) {
+    return entry.is_paid && *entry.is_paid != 0;
+}
 
-std::string date_paid_text(const MonthEntry& entry) { return entry.date_paid.value_or(""); }
+std::string date_paid_text(const MonthEntry& entry) {
+    return entry.date_paid.value_or("");
+}
 
 // --- text report ---
 
@@ -66,7 +73,9 @@ std::string centred(const std::string& text, std::size_t width) {
     return std::string(before, ' ') + text + std::string(width - length - before, ' ');
 }
 
-std::string summary_line(const std::string& label, double amount) { return label + pad_left(_fmt(amount), 12); }
+std::string summary_line(const std::string& label, double amount) {
+    return label + pad_left(_fmt(amount), 12);
+}
 
 void add_summary_lines(std::vector<std::string>& lines, const MonthSummary& summary) {
     lines.push_back(summary_line("  Income:                  ", summary.income));
@@ -83,8 +92,8 @@ void add_summary_lines(std::vector<std::string>& lines, const MonthSummary& summ
 std::string text_entry_line(const MonthEntry& entry) {
     std::string day = day_text(entry);
     std::string line = "  " + cut_or_fill(entry.name, 28) + " " + pad_left(_fmt(entry.amount), 10) + "  " +
-                       pad_right(day.empty() ? "     " : day, 7) + " " + (is_paid(entry) ? "PAID  " : "UNPAID") +
-                       " ";
+                       pad_right(day.empty() ? "     " : day, 7) + " " +
+                       (is_paid(entry) ? "PAID  " : "UNPAID") + " ";
     std::string date = date_paid_text(entry);
     if (!date.empty()) line += "(" + date + ")";
     return line;
@@ -96,7 +105,8 @@ void add_text_sections(std::vector<std::string>& lines, const std::vector<MonthE
         lines.emplace_back();
         lines.push_back("  " + upper_ascii(CAT_LABELS.at(key)));
         lines.push_back("  " + std::string(56, '-'));
-        for (const MonthEntry& entry : group) lines.push_back(text_entry_line(entry));
+        for (const MonthEntry& entry : group)
+            lines.push_back(text_entry_line(entry));
     }
 }
 
@@ -110,8 +120,8 @@ const char* const STYLE_RULES[] = {
     "rgba(0,0,0,.08)}",
     ".card .v{font-size:1.45em;font-weight:700;color:#0f3460}",
     ".card .l{font-size:.8em;color:#64748b;margin-top:4px}",
-    "table{width:100%;border-collapse:collapse;background:#fff;border-radius:10px;overflow:hidden;box-shadow:0 "
-    "2px 8px rgba(0,0,0,.08);margin-top:16px}",
+    "table{width:100%;border-collapse:collapse;background:#fff;border-radius:10px;overflow:hidden;"
+    "box-shadow:0 2px 8px rgba(0,0,0,.08);margin-top:16px}",
     "th{background:#1a1a2e;color:#fff;padding:12px 14px;text-align:left}",
     "td{padding:9px 14px;border-bottom:1px solid #e2e8f0}",
     ".cat-hdr td{background:#e0e7ff;font-weight:700;color:#1a1a2e;font-size:.9em;letter-spacing:.05em;"
@@ -128,22 +138,35 @@ std::string html_escaped(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#x27;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#x27;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
 }
 
-std::string or_dash(const std::string& text) { return text.empty() ? "\u2014" : text; }
+std::string or_dash(const std::string& text) {
+    return text.empty() ? "\u2014" : text;
+}
 
 std::string card_line(const std::string& label, double amount) {
-    return "  <div class=\"card\"><div class=\"v\">" + html_escaped(_fmt(amount)) + "</div><div class=\"l\">" +
-           label + "</div></div>";
+    return "  <div class=\"card\"><div class=\"v\">" + html_escaped(_fmt(amount)) +
+           "</div><div class=\"l\">" + label + "</div></div>";
 }
 
 std::string html_entry_row(const MonthEntry& entry) {
@@ -151,8 +174,8 @@ std::string html_entry_row(const MonthEntry& entry) {
     return std::string("<tr class=\"") + (paid ? "paid" : "unpaid") + "\"><td>" + html_escaped(entry.name) +
            "</td><td class='num'>" + html_escaped(_fmt(entry.amount)) + "</td><td>" +
            html_escaped(or_dash(day_text(entry))) + "</td><td class='st'>" +
-           (paid ? "\u2713 Paid" : "\u2717 Unpaid") + "</td><td>" + html_escaped(or_dash(date_paid_text(entry))) +
-           "</td></tr>";
+           (paid ? "\u2713 Paid" : "\u2717 Unpaid") + "</td><td>" +
+           html_escaped(or_dash(date_paid_text(entry))) + "</td></tr>";
 }
 
 std::string html_rows(const std::vector<MonthEntry>& entries) {
@@ -173,19 +196,24 @@ std::string html_rows(const std::vector<MonthEntry>& entries) {
 
 std::string month_name_of(const MonthRecord& month_data) {
     if (month_data.month < 1 || month_data.month > 12)
-        throw ExportError("The month number " + std::to_string(month_data.month) + " is not between 1 and 12.");
+        throw ExportError("The month number " + std::to_string(month_data.month) +
+                          " is not between 1 and 12.");
     return MONTH_NAMES[static_cast<std::size_t>(month_data.month)];
 }
 
-std::string _fmt(double amount) { return money_text(amount); }
+std::string _fmt(double amount) {
+    return money_text(amount);
+}
 
 Groups _group(const std::vector<MonthEntry>& entries) {
     Groups groups;
-    for (const std::string& key : CAT_ORDER) groups.emplace_back(key, std::vector<MonthEntry>{});
+    for (const std::string& key : CAT_ORDER)
+        groups.emplace_back(key, std::vector<MonthEntry>{});
     for (const MonthEntry& entry : entries) {
         std::string key = entry.category.value_or("");
         if (key.empty()) key = "other";
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
         if (group == groups.end()) group = groups.insert(groups.end(), {key, {}});
         group->second.push_back(entry);
     }
@@ -206,23 +234,25 @@ std::string compose_txt(const MonthRecord& month_data, const std::vector<MonthEn
 
 std::string compose_html(const MonthRecord& month_data, const std::vector<MonthEntry>& entries,
                          const MonthSummary& summary) {
-    std::string title = "Paylune \u2014 " + html_escaped(month_name_of(month_data)) + " " +
-                        std::to_string(month_data.year);
-    std::vector<std::string> lines = {"<!DOCTYPE html>", "<html lang=\"en\">", "<head>", "<meta charset=\"UTF-8\">",
-                                      "<title>" + title + "</title>", "<style>"};
-    for (const char* rule : STYLE_RULES) lines.push_back(std::string("  ") + rule);
-    lines.insert(lines.end(), {"</style>", "</head>", "<body>", "<h1>" + title + "</h1>", "<div class=\"cards\">"});
+    std::string title =
+        "Paylune \u2014 " + html_escaped(month_name_of(month_data)) + " " + std::to_string(month_data.year);
+    std::vector<std::string> lines = {"<!DOCTYPE html>",          "<html lang=\"en\">",           "<head>",
+                                      "<meta charset=\"UTF-8\">", "<title>" + title + "</title>", "<style>"};
+    for (const char* rule : STYLE_RULES)
+        lines.push_back(std::string("  ") + rule);
+    lines.insert(lines.end(),
+                 {"</style>", "</head>", "<body>", "<h1>" + title + "</h1>", "<div class=\"cards\">"});
     lines.push_back(card_line("Income", summary.income));
     lines.push_back(card_line("Total Out", summary.total_out));
     lines.push_back(card_line("Remaining", summary.remaining));
     lines.push_back(card_line("Total Savings", summary.total_savings));
-    lines.insert(lines.end(), {"</div>", "<h2>Payments</h2>", "<table>",
-                               "<thead><tr><th>Name</th><th>Amount</th><th>Due</th><th>Status</th><th>Date "
-                               "Paid</th></tr></thead>",
-                               "<tbody>" + html_rows(entries) + "</tbody>", "</table>", "<footer>",
-                               "  Savings brought in: " + html_escaped(_fmt(summary.savings_in)) +
-                                   " &nbsp;|&nbsp;",
-                               "  Generated " + html_escaped(now_stamp()), "</footer>", "</body>", "</html>"});
+    lines.insert(lines.end(),
+                 {"</div>", "<h2>Payments</h2>", "<table>",
+                  "<thead><tr><th>Name</th><th>Amount</th><th>Due</th><th>Status</th><th>Date "
+                  "Paid</th></tr></thead>",
+                  "<tbody>" + html_rows(entries) + "</tbody>", "</table>", "<footer>",
+                  "  Savings brought in: " + html_escaped(_fmt(summary.savings_in)) + " &nbsp;|&nbsp;",
+                  "  Generated " + html_escaped(now_stamp()), "</footer>", "</body>", "</html>"});
     return joined_lines(lines);
 }
 
@@ -243,7 +273,8 @@ ReportFormat format_for_path(const std::filesystem::path& filepath) {
     if (first_non_dot == std::string::npos || dot == std::string::npos || dot < first_non_dot)
         return ReportFormat::text;
     std::string extension = name.substr(dot);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (extension == ".xlsx") return ReportFormat::xlsx;
     if (extension == ".html") return ReportFormat::html;
     return ReportFormat::text;

@@ -36,9 +36,15 @@ QString ask_save_path(QWidget* parent, const QString& initial_name) {
 void write_report(const MonthRecord& month_data, const std::vector<MonthEntry>& entries,
                   const MonthSummary& summary, const std::filesystem::path& path) {
     switch (report::format_for_path(path)) {
-    case report::ReportFormat::xlsx: report::export_xlsx(month_data, entries, summary, path); break;
-    case report::ReportFormat::html: report::export_html(month_data, entries, summary, path); break;
-    case report::ReportFormat::text: report::export_txt(month_data, entries, summary, path); break;
+    case report::ReportFormat::xlsx:
+        report::export_xlsx(month_data, entries, summary, path);
+        break;
+    case report::ReportFormat::html:
+        report::export_html(month_data, entries, summary, path);
+        break;
+    case report::ReportFormat::text:
+        report::export_txt(month_data, entries, summary, path);
+        break;
     }
 }
 
@@ -48,7 +54,9 @@ void show_failure(QWidget* parent_window, const std::exception& failure) {
 
 } // namespace
 
-void set_save_path_prompt(SavePathPrompt prompt) { save_path_prompt() = std::move(prompt); }
+void set_save_path_prompt(SavePathPrompt prompt) {
+    save_path_prompt() = std::move(prompt);
+}
 
 void do_export(QWidget* parent_window, const MonthRecord& month_data, const std::vector<MonthEntry>& entries,
                const MonthSummary& summary) {
@@ -60,11 +68,13 @@ void do_export(QWidget* parent_window, const MonthRecord& month_data, const std:
         show_failure(parent_window, failure);
         return;
     }
-    QString path = ask_save_path(parent_window, QStringLiteral("Paylune_%1_%2").arg(month_name).arg(month_data.year));
+    QString path =
+        ask_save_path(parent_window, QStringLiteral("Paylune_%1_%2").arg(month_name).arg(month_data.year));
     if (path.isEmpty()) return;
     try {
         write_report(month_data, entries, summary, std::filesystem::path(path.toStdString()));
-        QMessageBox::information(parent_window, QStringLiteral("Exported"), QStringLiteral("Saved to:\n") + path);
+        QMessageBox::information(parent_window, QStringLiteral("Exported"),
+                                 QStringLiteral("Saved to:\n") + path);
     } catch (const std::exception& failure) {
         show_failure(parent_window, failure);
     }

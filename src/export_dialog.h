@@ -12,8 +12,9 @@ class QWidget;
 namespace paylune {
 
 /// Asks for the path to save to; an empty result means the user cancelled.
-using SavePathPrompt = std::function<QString(QWidget* parent, const QString& title, const QString& initial_name,
-                                             const QString& default_suffix, const QString& filters)>;
+using SavePathPrompt =
+    std::function<QString(QWidget* parent, const QString& title, const QString& initial_name,
+                          const QString& default_suffix, const QString& filters)>;
 /// Replaces the save dialog (for tests); an empty function restores the real one.
 void set_save_path_prompt(SavePathPrompt prompt);
 

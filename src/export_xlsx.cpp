@@ -66,7 +66,8 @@ public:
     Sheet(lxw_workbook* book, const std::string& title, const std::filesystem::path& target)
         : _book(book), _target(target) {
         _sheet = workbook_add_worksheet(book, title.c_str());
-        if (!_sheet) throw ExportError("Could not add the sheet \"" + title + "\" to " + _target.string() + ".");
+        if (!_sheet)
+            throw ExportError("Could not add the sheet \"" + title + "\" to " + _target.string() + ".");
     }
 
     // Rows and columns are counted from 1, as a spreadsheet shows them.
@@ -91,7 +92,8 @@ private:
         auto known = _formats.find(style);
         if (known != _formats.end()) return known->second;
         lxw_format* format = workbook_add_format(_book);
-        if (!format) throw ExportError("Could not build the workbook for " + _target.string() + ": out of memory.");
+        if (!format)
+            throw ExportError("Could not build the workbook for " + _target.string() + ": out of memory.");
         apply(format, style);
         _formats.emplace(style, format);
         return format;
@@ -114,7 +116,8 @@ private:
     }
     void check(lxw_error error) const {
         if (error != LXW_NO_ERROR)
-            throw ExportError("Could not build the workbook for " + _target.string() + ": " + lxw_strerror(error));
+            throw ExportError("Could not build the workbook for " + _target.string() + ": " +
+                              lxw_strerror(error));
     }
 
     lxw_workbook* _book;
@@ -126,7 +129,8 @@ private:
 /// The table cell writer: value, optional fill and font, the given horizontal alignment, vertical
 /// centre and the thin border.
 void hcell(Sheet& sheet, int row, int column, const CellValue& value, std::optional<lxw_color_t> fill = {},
-           std::optional<Font> font = {}, std::uint8_t align = LXW_ALIGN_LEFT, const std::string& num_format = {}) {
+           std::optional<Font> font = {}, std::uint8_t align = LXW_ALIGN_LEFT,
+           const std::string& num_format = {}) {
     Style style;
     if (fill) style.fill = *fill;
     if (font) style.font = *font;
@@ -189,13 +193,15 @@ void write_groups(Sheet& sheet, const std::vector<MonthEntry>& entries) {
     for (const auto& [key, group] : _group(entries)) {
         if (group.empty() || !CAT_LABELS.contains(key)) continue;
         sheet.merge(row++, 1, 5, upper_ascii(CAT_LABELS.at(key)), banner_style(CATF, DK, LXW_ALIGN_LEFT));
-        for (const MonthEntry& entry : group) write_entry_row(sheet, row++, entry);
+        for (const MonthEntry& entry : group)
+            write_entry_row(sheet, row++, entry);
     }
 }
 
 void set_column_widths(Sheet& sheet) {
     const double widths[] = {30, 14, 10, 10, 14};
-    for (int column = 1; column <= 5; ++column) sheet.column_width(column, widths[column - 1]);
+    for (int column = 1; column <= 5; ++column)
+        sheet.column_width(column, widths[column - 1]);
 }
 
 // Owns the workbook until close(); libxlsxwriter frees it in workbook_close, even when saving fails.

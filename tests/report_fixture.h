@@ -57,14 +57,19 @@ inline std::vector<MonthEntry> fixture_entries() {
     };
 }
 
-inline MonthSummary fixture_summary() { return {2500, 1000.5, 1180.75, 995, 185.75, 1319.25, 2319.75}; }
+inline MonthSummary fixture_summary() {
+    return {2500, 1000.5, 1180.75, 995, 185.75, 1319.25, 2319.75};
+}
 
 /// The clock the reports stamp: 2025-06-30 09:05.
-inline void fix_report_clock() { set_fixed_clock(LocalTime{2025, 6, 30, 9, 5}); }
+inline void fix_report_clock() {
+    set_fixed_clock(LocalTime{2025, 6, 30, 9, 5});
+}
 
 inline std::string joined(const std::vector<std::string>& lines) {
     std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        out += (i ? "\n" : "") + lines[i];
     return out;
 }
 
@@ -80,7 +85,8 @@ inline void put_file(const std::filesystem::path& path, const std::string& bytes
 /// The names in a folder, to see that no temporary file was left behind.
 inline std::vector<std::string> folder_names(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& item : std::filesystem::directory_iterator(folder)) names.push_back(item.path().filename());
+    for (const auto& item : std::filesystem::directory_iterator(folder))
+        names.push_back(item.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -53,7 +53,9 @@ bool box_appears_within(const std::function<void()>& action, int ms) {
     return seen;
 }
 
-QString qpath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+QString qpath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
 
 } // namespace
 
@@ -155,10 +157,14 @@ private slots:
     void chosen_path_gets_its_writer_and_the_exported_box_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("starts_with");
-        QTest::newRow("workbook in capitals") << "June.XLSX" << "PK";
-        QTest::newRow("page in mixed case") << "June.Html" << "<!DOCTYPE html>";
-        QTest::newRow(".htm gets text") << "June.htm" << "=====";
-        QTest::newRow("no extension gets text") << "June" << "=====";
+        QTest::newRow("workbook in capitals") << "June.XLSX"
+                                              << "PK";
+        QTest::newRow("page in mixed case") << "June.Html"
+                                            << "<!DOCTYPE html>";
+        QTest::newRow(".htm gets text") << "June.htm"
+                                        << "=====";
+        QTest::newRow("no extension gets text") << "June"
+                                                << "=====";
     }
     void chosen_path_gets_its_writer_and_the_exported_box() {
         QFETCH(QString, name);

@@ -52,8 +52,9 @@ std::vector<std::string> page(std::vector<std::string> cards, std::vector<std::s
     lines.insert(lines.end(), cards.begin(), cards.end());
     lines.insert(lines.end(), {"</div>", "<h2>Payments</h2>", "<table>", TABLE_HEAD});
     lines.insert(lines.end(), body_lines.begin(), body_lines.end());
-    lines.insert(lines.end(), {"</table>", "<footer>", "  Savings brought in: " + savings_in + " &nbsp;|&nbsp;",
-                               "  Generated 2025-06-30 09:05", "</footer>", "</body>", "</html>"});
+    lines.insert(lines.end(),
+                 {"</table>", "<footer>", "  Savings brought in: " + savings_in + " &nbsp;|&nbsp;",
+                  "  Generated 2025-06-30 09:05", "</footer>", "</body>", "</html>"});
     return lines;
 }
 
@@ -124,14 +125,15 @@ TEST_F(HtmlReport, MissingFolderFailsWithThePath) {
 }
 
 std::vector<std::string> parsed_rows(const std::filesystem::path& page_path) {
-    std::string command = std::string(SYSTEM_PYTHON3) + " " + PAYLUNE_TEST_DIR "/html_cells.py '" +
-                          page_path.string() + "'";
+    std::string command =
+        std::string(SYSTEM_PYTHON3) + " " + PAYLUNE_TEST_DIR "/html_cells.py '" + page_path.string() + "'";
     std::vector<std::string> rows;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return rows;
     std::string out;
     char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, n);
     EXPECT_EQ(::pclose(pipe), 0) << command;
     for (std::size_t start = 0; start < out.size();) {
         std::size_t end = out.find('\n', start);

@@ -87,9 +87,9 @@ TEST_F(TextReport, HeaderIsCentredWithTheSmallerHalfBeforeIt) {
         const char* line;
     };
     const Case cases[] = {
-        {6, 2025, "                    PAYLUNE — JUNE 2025                   "},      // 18 before, 19 after
-        {5, 2025, "                     PAYLUNE — MAY 2025                   "},      // even surplus: 19 and 19
-        {9, 2024, "                  PAYLUNE — SEPTEMBER 2024                "},      // 16 and 16
+        {6, 2025, "                    PAYLUNE — JUNE 2025                   "}, // 18 before, 19 after
+        {5, 2025, "                     PAYLUNE — MAY 2025                   "}, // even surplus: 19 and 19
+        {9, 2024, "                  PAYLUNE — SEPTEMBER 2024                "}, // 16 and 16
     };
     for (const Case& c : cases) {
         MonthRecord month = june_2025();
@@ -108,18 +108,19 @@ TEST_F(TextReport, MonthNumberOutsideTheYearIsRefused) {
 
 TEST(Grouping, KnownKeysFirstInFixedOrderThenUnknownKeysAsMet) {
     std::vector<MonthEntry> entries = {
-        entry("a", 1, "zoo", 1),     entry("b", 1, "other", 1),    entry("c", 1, std::nullopt, 1),
-        entry("d", 1, "loan", 1),    entry("e", 1, "", 1),         entry("f", 1, "direct_debit", 1),
-        entry("g", 1, "alpha", 1),   entry("h", 1, "zoo", 1),
+        entry("a", 1, "zoo", 1),   entry("b", 1, "other", 1), entry("c", 1, std::nullopt, 1),
+        entry("d", 1, "loan", 1),  entry("e", 1, "", 1),      entry("f", 1, "direct_debit", 1),
+        entry("g", 1, "alpha", 1), entry("h", 1, "zoo", 1),
     };
     std::vector<std::pair<std::string, std::string>> seen; // key, names in group order
     for (const auto& [key, group] : report::_group(entries)) {
         std::string names;
-        for (const MonthEntry& e : group) names += e.name;
+        for (const MonthEntry& e : group)
+            names += e.name;
         seen.emplace_back(key, names);
     }
     std::vector<std::pair<std::string, std::string>> expected = {
-        {"direct_debit", "f"}, {"credit_card", ""}, {"loan", "d"}, {"variable", ""},
+        {"direct_debit", "f"}, {"credit_card", ""}, {"loan", "d"},  {"variable", ""},
         {"other", "bce"},      {"zoo", "ah"},       {"alpha", "g"},
     };
     EXPECT_EQ(seen, expected);

@@ -19,7 +19,8 @@ void expect_workbook(const std::filesystem::path& path, const std::string& layou
     ASSERT_NE(pipe, nullptr);
     std::string out;
     char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, n);
     EXPECT_EQ(::pclose(pipe), 0) << layout << ":\n" << out;
 }
 
