@@ -1,1 +1,436 @@
 #include "dashboard.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "categories.h"
+#include "clock.h"
+#include "dialogs.h"
+#include "money.h"
+#include "store_guard.h"
+#include "theme.h"
+
+namespace paylune {
+namespace {
+
+const QString DASH = QStringLiteral("—");
+const theme::RowTag PAID_TAG{QStringLiteral("paid"), QColor("#4ade80"), QColor("#041a0b")};
+const theme::RowTag UNPAID_TAG{QStringLiteral("unpaid"), QColor("#fb7185"), QColor("#1a0408")};
+
+const std::vector<theme::Column>& ENTRY_COLUMNS() {
+    static const std::vector<theme::Column> columns = {
+        {"name", "Payment", 200, Qt::AlignLeft},        {"category", "Category", 120, Qt::AlignLeft},
+        {"day", "Due", 60, Qt::AlignHCenter},           {"amount", "Scheduled", 95, Qt::AlignRight},
+        {"paid_amt", "Paid", 95, Qt::AlignRight},       {"status", "Status", 80, Qt::AlignHCenter},
+        {"date_paid", "Date Paid", 100, Qt::AlignHCenter},
+    };
+    return columns;
+}
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+bool is_paid(const MonthEntry& entry) { return entry.is_paid.value_or(0) != 0; }
+
+QString due_text(const MonthEntry& entry) {
+    const std::int64_t day = entry.day_of_month.value_or(0);
+    return day != 0 ? QStringLiteral("Day %1").arg(day) : DASH;
+}
+
+QString paid_amount_text(const MonthEntry& entry) {
+    if (entry.amount_paid) return q(money_text(*entry.amount_paid));
+    return is_paid(entry) ? q(money_text(entry.amount)) : DASH;
+}
+
+QStringList row_texts_for(const MonthEntry& entry) {
+    const std::string date = entry.date_paid.value_or("");
+    return {q(entry.name),
+            q(category_display(entry.category.value_or(""))),
+            due_text(entry),
+            q(money_text(entry.amount)),
+            paid_amount_text(entry),
+            is_paid(entry) ? QStringLiteral("✓ Paid") : QStringLiteral("Unpaid"),
+            date.empty() ? DASH : q(date)};
+}
+
+// Message boxes show names as typed, never as markup.
+QMessageBox::StandardButton show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                     const QString& text,
+                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                     QMessageBox::StandardButton default_button = QMessageBox::NoButton) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
+    box.exec();
+    return box.standardButton(box.clickedButton());
+}
+
+QWidget* with_margins(QWidget* widget, int left, int top, int right, int bottom) {
+    auto* holder = new QWidget(widget->parentWidget());
+    auto* box = new QVBoxLayout(holder);
+    box->setContentsMargins(left, top, right, bottom);
+    box->setSpacing(0);
+    box->addWidget(widget);
+    return holder;
+}
+
+QString income_field_style() {
+    return QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 2px solid %3; border-radius: 6px; "
+                          "padding: 0px 6px; }")
+        .arg(theme::CARD.name(), theme::DEFAULT_TEXT.name(), theme::BORDER.name());
+}
+
+} // namespace
+
+const std::vector<CardConfig>& CARD_CONFIGS() {
+    static const std::vector<CardConfig> cards = {
+        {QStringLiteral("💰"), QStringLiteral("Income"), QColor("#6366f1"), "income"},
+        {QStringLiteral("📤"), QStringLiteral("Total Out"), QColor("#f43f5e"), "total_out"},
+        {QStringLiteral("💵"), QStringLiteral("Remaining"), QColor("#22d3ee"), "remaining"},
+        {QStringLiteral("🏦"), QStringLiteral("Total Savings"), QColor("#4ade80"), "total_savings"},
+    };
+    return cards;
+}
+
+double summary_field(const MonthSummary& summary, const std::string& key) {
+    if (key == "income") return summary.income;
+    if (key == "savings_in") return summary.savings_in;
+    if (key == "total_out") return summary.total_out;
+    if (key == "total_paid") return summary.total_paid;
+    if (key == "total_unpaid") return summary.total_unpaid;
+    if (key == "remaining") return summary.remaining;
+    return summary.total_savings;
+}
+
+DashboardView::DashboardView(QWidget* parent) : QFrame(parent) {
+    setObjectName("dashboard_view");
+    _style();
+    const LocalTime today = local_now();
+    _year = today.year;
+    _month = today.month;
+    _build();
+    _load();
+}
+
+void DashboardView::_style() { theme::register_table_style("D"); }
+
+void DashboardView::_build() {
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(_build_top_bar(), 0, 0);
+    grid->addWidget(with_margins(_build_cards_row(), 20, 16, 20, 0), 1, 0);
+    grid->addWidget(with_margins(_build_toolbar(), 20, 14, 20, 0), 2, 0);
+    grid->addWidget(with_margins(_build_table(), 20, 10, 20, 18), 3, 0);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(3, 1);
+}
+
+QWidget* DashboardView::_build_top_bar() {
+    QFrame* bar = theme::make_top_bar(this);
+    auto* grid = new QGridLayout(bar);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(_build_navigation(bar), 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->setColumnStretch(1, 1);
+    grid->addWidget(_build_income_group(bar), 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+    return bar;
+}
+
+QWidget* DashboardView::_build_navigation(QWidget* parent) {
+    QFrame* group = theme::make_transparent(parent);
+    auto* row = new QHBoxLayout(group);
+    row->setContentsMargins(18, 12, 18, 12);
+    row->setSpacing(0);
+    QPushButton* prev = theme::make_button(group, QStringLiteral("◀"), 32, 32, theme::CARD, 6, 13, theme::BORDER);
+    prev->setObjectName("_prev_btn");
+    _month_lbl = theme::make_label(group, QString(), 16, theme::TEXT, true);
+    _month_lbl->setObjectName("_month_lbl");
+    _month_lbl->setFixedWidth(160);
+    _month_lbl->setAlignment(Qt::AlignCenter);
+    QPushButton* next = theme::make_button(group, QStringLiteral("▶"), 32, 32, theme::CARD, 6, 13, theme::BORDER);
+    next->setObjectName("_next_btn");
+    row->addWidget(prev);
+    row->addSpacing(8);
+    row->addWidget(_month_lbl);
+    row->addSpacing(8);
+    row->addWidget(next);
+    connect(prev, &QPushButton::clicked, this, &DashboardView::_prev_month);
+    connect(next, &QPushButton::clicked, this, &DashboardView::_next_month);
+    return group;
+}
+
+QWidget* DashboardView::_build_income_group(QWidget* parent) {
+    QFrame* group = theme::make_transparent(parent);
+    auto* row = new QHBoxLayout(group);
+    row->setContentsMargins(18, 12, 18, 12);
+    row->setSpacing(0);
+    QLabel* caption = theme::make_label(group, QStringLiteral("Income  £"), 13, theme::MUTED);
+    _income_entry = new QLineEdit(group);
+    _income_entry->setObjectName("_income_entry");
+    _income_entry->setFixedSize(110, 32);
+    _income_entry->setFont(theme::ui_font(13));
+    _income_entry->setStyleSheet(income_field_style());
+    QPushButton* save = theme::make_button(group, QStringLiteral("Save"), 60, 32, theme::ACCENT, 6, 12);
+    save->setObjectName("_save_income_btn");
+    row->addWidget(caption, 0, Qt::AlignVCenter);
+    row->addWidget(_income_entry);
+    row->addSpacing(8);
+    row->addWidget(save);
+    connect(_income_entry, &QLineEdit::returnPressed, this, &DashboardView::_save_income);
+    connect(save, &QPushButton::clicked, this, &DashboardView::_save_income);
+    return group;
+}
+
+QWidget* DashboardView::_build_cards_row() {
+    QFrame* cards = theme::make_transparent(this);
+    auto* grid = new QGridLayout(cards);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    int column = 0;
+    for (const CardConfig& config : CARD_CONFIGS()) {
+        grid->addWidget(_build_card(cards, config), 0, column);
+        grid->setColumnStretch(column, 1);
+        ++column;
+    }
+    return cards;
+}
+
+QWidget* DashboardView::_build_card(QWidget* parent, const CardConfig& config) {
+    QFrame* card = theme::make_frame(parent, theme::CARD, 10, QString::fromStdString("card_frame_" + config.key));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QFrame* strip = theme::make_frame(card, config.colour, 0, QString::fromStdString("card_strip_" + config.key));
+    strip->setFixedHeight(3);
+    column->addWidget(strip);
+
+    QFrame* inner = theme::make_transparent(card);
+    auto* lines = new QVBoxLayout(inner);
+    lines->setContentsMargins(14, 10, 14, 14);
+    lines->setSpacing(0);
+    auto* top_line = new QHBoxLayout();
+    top_line->setSpacing(0);
+    top_line->addWidget(theme::make_label(inner, config.icon, 18, theme::TEXT));
+    top_line->addSpacing(6);
+    top_line->addWidget(theme::make_label(inner, config.label, 11, theme::MUTED), 0, Qt::AlignVCenter);
+    top_line->addStretch(1);
+    lines->addLayout(top_line);
+    lines->addSpacing(4);
+    QLabel* value = theme::make_label(inner, QStringLiteral("£0.00"), 22, config.colour, true);
+    value->setObjectName(QString::fromStdString("card_" + config.key));
+    value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lines->addWidget(value);
+    column->addWidget(inner);
+    _card_vals[config.key] = value;
+    return card;
+}
+
+QWidget* DashboardView::_build_toolbar() {
+    theme::Toolbar toolbar = theme::make_toolbar(this);
+    struct Action {
+        QString text;
+        int width;
+        QColor fill;
+        const char* name;
+        void (DashboardView::*run)();
+    };
+    const Action actions[] = {
+        {QStringLiteral("+ Add Entry"), 120, theme::ACCENT, "_add_btn", &DashboardView::_add_entry},
+        {QStringLiteral("✏  Edit"), 80, theme::NEUTRAL_BUTTON, "_edit_btn", &DashboardView::_edit_entry},
+        {QStringLiteral("🗑  Delete"), 90, theme::DESTRUCTIVE_BUTTON, "_delete_btn", &DashboardView::_delete_entry},
+        {QStringLiteral("✔  Mark Paid"), 110, theme::MARK_PAID_BUTTON, "_mark_paid_btn", &DashboardView::_mark_paid},
+        {QStringLiteral("↩  Unmark"), 95, theme::NEUTRAL_BUTTON, "_unmark_btn", &DashboardView::_unmark_paid},
+    };
+    for (const Action& action : actions) {
+        QPushButton* button = theme::make_toolbar_button(toolbar.card, action.text, action.width, action.fill);
+        button->setObjectName(action.name);
+        theme::add_toolbar_button(toolbar, button);
+        connect(button, &QPushButton::clicked, this, action.run);
+    }
+    _status_lbl = theme::add_status_label(toolbar, "_status_lbl");
+    return toolbar.card;
+}
+
+QWidget* DashboardView::_build_table() {
+    theme::TableCard table = theme::make_table_card(this, "_tree", ENTRY_COLUMNS(), "D");
+    _tree = table.tree;
+    theme::stretch_columns_evenly(_tree, ENTRY_COLUMNS());
+    _tree->viewport()->installEventFilter(this);
+    return table.card;
+}
+
+bool DashboardView::eventFilter(QObject* watched, QEvent* event) {
+    if (_tree && watched == _tree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        _mark_paid();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void DashboardView::_load() {
+    // All three reads come first, so a failing one leaves the screen as it was.
+    MonthRecord month = get_or_create_month(_year, _month);
+    std::vector<MonthEntry> entries = get_month_entries(month.id);
+    const MonthSummary summary = get_month_summary(month.id);
+    _month_data = std::move(month);
+    _entries = std::move(entries);
+    _refresh_label();
+    _refresh_income();
+    _show_cards(summary);
+    _refresh_tree();
+}
+
+void DashboardView::_refresh_label() {
+    _month_lbl->setText(QStringLiteral("%1  %2").arg(q(MONTH_NAMES[static_cast<std::size_t>(_month)])).arg(_year));
+}
+
+void DashboardView::_refresh_income() {
+    const double income = _month_data ? _month_data->income.value_or(0) : 0;
+    _income_entry->setText(income != 0 ? q(two_decimals(income)) : QString());
+}
+
+void DashboardView::_refresh_cards() {
+    if (_month_data) _show_cards(get_month_summary(_month_data->id));
+}
+
+void DashboardView::_show_cards(const MonthSummary& summary) {
+    for (const CardConfig& config : CARD_CONFIGS())
+        _card_vals.at(config.key)->setText(q(money_text(summary_field(summary, config.key))));
+}
+
+void DashboardView::_refresh_tree() {
+    _tree->clear();
+    int paid = 0;
+    for (const MonthEntry& entry : _entries) {
+        if (is_paid(entry)) ++paid;
+        theme::add_row(_tree, entry.id, row_texts_for(entry), is_paid(entry) ? PAID_TAG : UNPAID_TAG);
+    }
+    _status_lbl->setText(QStringLiteral("%1 of %2 paid").arg(paid).arg(_entries.size()));
+}
+
+void DashboardView::_prev_month() {
+    _month == 1 ? _step_to(_year - 1, 12) : _step_to(_year, _month - 1);
+}
+
+void DashboardView::_next_month() {
+    _month == 12 ? _step_to(_year + 1, 1) : _step_to(_year, _month + 1);
+}
+
+// A step whose load fails stays on the month still shown, so the next step starts from there.
+void DashboardView::_step_to(int year, int month) {
+    const int old_year = _year;
+    const int old_month = _month;
+    _year = year;
+    _month = month;
+    if (!run_store_action(this, [this] { _load(); })) {
+        _year = old_year;
+        _month = old_month;
+    }
+}
+
+void DashboardView::_save_income() {
+    const std::optional<double> income = parse_amount(_income_entry->text().toStdString());
+    if (!income) {
+        show_box(this, QMessageBox::Critical, "Invalid", "Enter a valid number for income.");
+        return;
+    }
+    if (!_month_data) return;
+    run_store_action(this, [&] {
+        update_month_income(_month_data->id, *income);
+        _month_data->income = *income;
+        _refresh_cards();
+    });
+}
+
+std::optional<MonthEntry> DashboardView::_selected_entry() const {
+    const std::optional<qint64> id = theme::selected_row_id(_tree);
+    if (!id) return std::nullopt;
+    for (const MonthEntry& entry : _entries)
+        if (entry.id == *id) return entry;
+    return std::nullopt;
+}
+
+std::optional<MonthEntry> DashboardView::_selected_or_say() {
+    std::optional<MonthEntry> entry = _selected_entry();
+    if (!entry) show_box(this, QMessageBox::Information, "Select", "Select an entry first.");
+    return entry;
+}
+
+void DashboardView::_add_entry() {
+    if (!_month_data) return;
+    EntryDialog dialog(this, "Add Entry");
+    dialog.exec();
+    if (!dialog.result) return;
+    const EntryFormResult& form = *dialog.result;
+    run_store_action(this, [&] {
+        add_month_entry(_month_data->id, form.name, form.amount, form.category, form.day_of_month);
+        _load();
+    });
+}
+
+void DashboardView::_edit_entry() {
+    const std::optional<MonthEntry> entry = _selected_or_say();
+    if (!entry) return;
+    EntryDialog dialog(this, "Edit Entry", *entry);
+    dialog.exec();
+    if (!dialog.result) return;
+    const EntryFormResult& form = *dialog.result;
+    run_store_action(this, [&] {
+        update_entry(entry->id, form.name, form.amount, form.category, form.day_of_month, std::string());
+        _load();
+    });
+}
+
+void DashboardView::_delete_entry() {
+    const std::optional<MonthEntry> entry = _selected_or_say();
+    if (!entry) return;
+    const auto answer = show_box(this, QMessageBox::Question, "Delete",
+                                 QStringLiteral("Delete '%1'?").arg(q(entry->name)),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    run_store_action(this, [&] {
+        delete_month_entry(entry->id);
+        _load();
+    });
+}
+
+void DashboardView::_mark_paid() {
+    const std::optional<MonthEntry> entry = _selected_or_say();
+    if (!entry) return;
+    if (is_paid(*entry)) {
+        show_box(this, QMessageBox::Information, "Already Paid",
+                 QStringLiteral("'%1' is already marked as paid.").arg(q(entry->name)));
+        return;
+    }
+    MarkPaidDialog dialog(this, *entry);
+    dialog.exec();
+    if (!dialog.result) return;
+    run_store_action(this, [&] {
+        toggle_entry_paid(entry->id, 1, *dialog.result);
+        _load();
+    });
+}
+
+void DashboardView::_unmark_paid() {
+    const std::optional<MonthEntry> entry = _selected_or_say();
+    if (!entry) return;
+    if (!is_paid(*entry)) {
+        show_box(this, QMessageBox::Information, "Not Paid",
+                 QStringLiteral("'%1' is not marked as paid.").arg(q(entry->name)));
+        return;
+    }
+    run_store_action(this, [&] {
+        toggle_entry_paid(entry->id, 0);
+        _load();
+    });
+}
+
+} // namespace paylune

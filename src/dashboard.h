@@ -1,15 +1,92 @@
 #pragma once
+// The monthly dashboard: one month at a time, its income, four summary cards and the entry table.
 
+#include <QColor>
 #include <QFrame>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database.h"
+
+class QLabel;
+class QLineEdit;
+class QTreeWidget;
 
 namespace paylune {
 
-// Placeholder until the screen is built.
+/// One summary card: its icon, caption, accent colour and the MonthSummary field it shows.
+struct CardConfig {
+    QString icon;
+    QString label;
+    QColor colour;
+    std::string key;
+};
+
+/// The summary cards, left to right.
+const std::vector<CardConfig>& CARD_CONFIGS();
+
+/// The value of the MonthSummary field a card key names.
+double summary_field(const MonthSummary& summary, const std::string& key);
+
 class DashboardView : public QFrame {
     Q_OBJECT
 public:
-    explicit DashboardView(QWidget* parent = nullptr) : QFrame(parent) {}
-    void _load() {}
+    /// Opens the month current on the local clock; a store failure here is thrown to the caller.
+    explicit DashboardView(QWidget* parent = nullptr);
+
+    /// Reads the month shown from the store and refreshes everything on the screen.
+    void _load();
+
+    int year() const { return _year; }
+    int month() const { return _month; }
+
+private:
+    void _style();
+    void _build();
+    QWidget* _build_top_bar();
+    QWidget* _build_navigation(QWidget* parent);
+    QWidget* _build_income_group(QWidget* parent);
+    QWidget* _build_cards_row();
+    QWidget* _build_card(QWidget* parent, const CardConfig& config);
+    QWidget* _build_toolbar();
+    QWidget* _build_table();
+
+    void _refresh_label();
+    void _refresh_income();
+    void _refresh_cards();
+    void _show_cards(const MonthSummary& summary);
+    void _refresh_tree();
+
+    void _prev_month();
+    void _next_month();
+    void _step_to(int year, int month);
+    void _save_income();
+
+    std::optional<MonthEntry> _selected_entry() const;
+    /// The selected entry, or the "Select" box and absent.
+    std::optional<MonthEntry> _selected_or_say();
+    void _add_entry();
+    void _edit_entry();
+    void _delete_entry();
+    void _mark_paid();
+    void _unmark_paid();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    int _year = 0;
+    int _month = 0;
+    std::optional<MonthRecord> _month_data;
+    std::vector<MonthEntry> _entries;
+    std::map<std::string, QLabel*> _card_vals;
+    QLabel* _month_lbl = nullptr;
+    QLineEdit* _income_entry = nullptr;
+    QLabel* _status_lbl = nullptr;
+    QTreeWidget* _tree = nullptr;
 };
 
 } // namespace paylune

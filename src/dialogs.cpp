@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "categories.h"
+#include "money.h"
 #include "theme.h"
 
 namespace paylune {
@@ -80,7 +81,6 @@ QComboBox* FormDialog::_add_category_menu(const QString& selected_label) {
 }
 
 void FormDialog::_add_button_row(const QString& confirm_text, int margin_above, int margin_below) {
-    _layout->addStretch(1);
     auto* row_holder = new QWidget(this);
     auto* row = new QHBoxLayout(row_holder);
     row->setContentsMargins(20, margin_above, 20, margin_below);
@@ -97,6 +97,8 @@ void FormDialog::_add_button_row(const QString& confirm_text, int margin_above, 
     row->addWidget(cancel);
     row->addStretch(1);
     _layout->addWidget(row_holder);
+    // The form is stacked from the top; spare height stays below the buttons.
+    _layout->addStretch(1);
     connect(confirm, &QPushButton::clicked, this, &FormDialog::_save);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -117,6 +119,78 @@ void FormDialog::keyPressEvent(QKeyEvent* event) {
     default:
         QDialog::keyPressEvent(event);
     }
+}
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+QString day_text(const std::optional<MonthEntry>& entry) {
+    if (!entry || entry->day_of_month.value_or(0) == 0) return {};
+    return QString::number(*entry->day_of_month);
+}
+
+} // namespace
+
+EntryDialog::EntryDialog(QWidget* parent, const QString& title, const std::optional<MonthEntry>& entry)
+    : FormDialog(parent, title, 420, 360) {
+    _name = _field("Name:", entry ? q(entry->name) : QString(), QString(), "name_var");
+    _amount = _field("Amount (£):", entry ? q(two_decimals(entry->amount)) : QString(), "e.g. 450.00", "amount_var");
+    _day = _field("Day of month (1–31, when it goes out — optional):", day_text(entry), "e.g. 1", "day_var");
+    _add_label("Category:", 8);
+    _category = _add_category_menu(q(entry ? category_form_label(entry->category.value_or("")) : "Other"));
+    _add_button_row("Save", 16, 16);
+    _name->setFocus();
+}
+
+void EntryDialog::_save() {
+    const std::string name = trimmed(_name->text().toStdString());
+    if (name.empty()) return _refuse("Name is required.");
+    const std::optional<double> amount = parse_amount(_amount->text().toStdString());
+    if (!amount) return _refuse("Enter a valid amount (numbers only).");
+    const std::string day = trimmed(_day->text().toStdString());
+    std::optional<std::int64_t> day_of_month;
+    if (!day.empty()) {
+        day_of_month = parse_whole(day);
+        if (!day_of_month || *day_of_month < 1 || *day_of_month > 31)
+            return _refuse("Day must be a number between 1 and 31.");
+    }
+    result = EntryFormResult{name, *amount, category_key_for_label(_category->currentText().toStdString()),
+                             day_of_month};
+    accept();
+}
+
+MarkPaidDialog::MarkPaidDialog(QWidget* parent, const MonthEntry& entry)
+    : FormDialog(parent, "Mark as Paid", 360, 220) {
+    auto* name = new QLabel(QStringLiteral("'%1'").arg(q(entry.name)), this);
+    name->setObjectName("_name_lbl");
+    name->setTextFormat(Qt::PlainText);
+    name->setFont(theme::ui_font(14, true));
+    _layout->addWidget(margined(name, 20, 18, 20, 4));
+
+    auto* scheduled = new QLabel(
+        QStringLiteral("Scheduled: %1   |   Enter what you actually paid:").arg(q(money_text(entry.amount))), this);
+    scheduled->setObjectName("_scheduled_lbl");
+    scheduled->setFont(theme::ui_font(11));
+    scheduled->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::SECONDARY_TEXT.name()));
+    _layout->addWidget(margined(scheduled, 20, 0, 20, 0));
+
+    _paid = new QLineEdit(q(two_decimals(entry.amount)), this);
+    _paid->setObjectName("paid_var");
+    _paid->setFont(theme::ui_font(15));
+    _paid->setMinimumHeight(32);
+    _layout->addWidget(margined(_paid, 20, 12, 20, 12));
+    _add_button_row("Mark Paid", 0, 16);
+    // Typing replaces the scheduled amount; Return at once accepts it.
+    _paid->selectAll();
+    _paid->setFocus();
+}
+
+void MarkPaidDialog::_save() {
+    const std::optional<double> paid = parse_amount(_paid->text().toStdString());
+    if (!paid) return _refuse("Enter a valid amount.");
+    result = *paid;
+    accept();
 }
 
 } // namespace paylune

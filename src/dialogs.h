@@ -59,4 +59,40 @@ struct EntryFormResult {
     bool operator==(const EntryFormResult&) const = default;
 };
 
+/// The form for adding an entry to the month shown or editing one.
+class EntryDialog : public FormDialog {
+    Q_OBJECT
+public:
+    explicit EntryDialog(QWidget* parent, const QString& title = QStringLiteral("Entry"),
+                         const std::optional<MonthEntry>& entry = std::nullopt);
+
+    /// Set when the user saves; absent when the form was cancelled.
+    std::optional<EntryFormResult> result;
+
+protected:
+    void _save() override;
+
+private:
+    QLineEdit* _name = nullptr;
+    QLineEdit* _amount = nullptr;
+    QLineEdit* _day = nullptr;
+    QComboBox* _category = nullptr;
+};
+
+/// Asks for the amount actually paid when an entry is marked paid.
+class MarkPaidDialog : public FormDialog {
+    Q_OBJECT
+public:
+    MarkPaidDialog(QWidget* parent, const MonthEntry& entry);
+
+    /// The amount paid (zero included) when confirmed; absent when cancelled.
+    std::optional<double> result;
+
+protected:
+    void _save() override;
+
+private:
+    QLineEdit* _paid = nullptr;
+};
+
 } // namespace paylune

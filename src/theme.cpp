@@ -13,6 +13,8 @@
 #include <QStyleFactory>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 
 namespace paylune::theme {
@@ -84,6 +86,34 @@ void couple_scroll_bars(QTreeWidget* tree, QScrollBar* outer) {
     QObject::connect(outer, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
     outer->setRange(inner->minimum(), inner->maximum());
 }
+
+class EvenColumnStretch : public QObject {
+public:
+    EvenColumnStretch(QTreeWidget* tree, std::vector<int> widths)
+        : QObject(tree), _tree(tree), _widths(std::move(widths)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _tree->viewport() && event->type() == QEvent::Resize) fit(_tree->viewport()->width());
+        return false;
+    }
+
+private:
+    void fit(int available) {
+        const int count = static_cast<int>(_widths.size());
+        if (count == 0) return;
+        int slack = available;
+        for (int width : _widths) slack -= width;
+        for (int c = 0; c < count; ++c) {
+            // The remainder of the even share goes to the rightmost columns.
+            const bool takes_remainder = c >= count - std::abs(slack % count);
+            const int share = slack / count + (takes_remainder ? (slack < 0 ? -1 : 1) : 0);
+            _tree->setColumnWidth(c, std::max(40, _widths[static_cast<std::size_t>(c)] + share));
+        }
+    }
+
+    QTreeWidget* _tree;
+    std::vector<int> _widths;
+};
 
 QColor hover_for(const QColor& fill) { return fill.lighter(fill.lightness() < 40 ? 160 : 125); }
 
@@ -214,6 +244,12 @@ QLabel* add_status_label(Toolbar& toolbar, const QString& object_name) {
     toolbar.row->addSpacing(8);
     toolbar.row->addWidget(label, 0, Qt::AlignVCenter | Qt::AlignRight);
     return label;
+}
+
+void stretch_columns_evenly(QTreeWidget* tree, const std::vector<Column>& columns) {
+    std::vector<int> widths;
+    for (const Column& column : columns) widths.push_back(column.width);
+    tree->viewport()->installEventFilter(new EvenColumnStretch(tree, std::move(widths)));
 }
 
 void register_table_style(const QString& style_prefix) { registered_styles().insert(style_prefix + ".Treeview"); }

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Takes PNG screenshots of Paylune on a demo database under Xvfb and prints their paths.
+#
+#   scripts/screenshot.sh [output folder]
+#
+# BUILD_DIR (default build) is built first; SCREEN_DISPLAY (default 51) is the Xvfb display used.
+# The program runs from a copy in a temporary folder, so its data folder is the demo's alone.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build}
+display_number=${SCREEN_DISPLAY:-51}
+out_dir=${1:-$(mktemp -d /tmp/paylune-shots.XXXXXX)}
+mkdir -p "$out_dir"
+
+BUILD_DIR="$build_dir" scripts/build.sh >/dev/null
+cmake --build "$build_dir" --target paylune make_demo_db >/dev/null
+
+run_dir=$(mktemp -d /tmp/paylune-demo.XXXXXX)
+cp "$build_dir/paylune" "$run_dir/"
+[ -f assets/logo_text_round.png ] && cp assets/logo_text_round.png "$run_dir/"
+mkdir -p "$run_dir/data"
+"$build_dir/tools/make_demo_db" "$run_dir/data/paylune.db" >/dev/null
+
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$run_dir"
+}
+trap cleanup EXIT
+
+Xvfb ":$display_number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display_number"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+LANG=C.UTF-8 "$run_dir/paylune" >/dev/null 2>&1 &
+app_pid=$!
+sleep 2.5
+
+shoot() {
+    import -window root "$out_dir/$1.png"
+    echo "$out_dir/$1.png"
+}
+
+# The sidebar buttons sit 187 wide from x 14; their centres, top to bottom (no window manager: the
+# window is at 0,0).
+click_nav() {
+    xdotool mousemove 100 "$1" click 1
+    sleep 1
+}
+
+shoot dashboard
+# A real click on a row shows the selected colours next to the tagged rows.
+xdotool mousemove 400 300 click 1
+sleep 0.5
+shoot dashboard_selected
+# The dialogs, each closed again by Escape (without a window manager, focus is given by hand).
+close_dialog() {
+    local window
+    window=$(xdotool search --name "^$1\$" | tail -1)
+    xdotool windowfocus --sync "$window" key Escape
+    sleep 0.5
+}
+xdotool mousemove 305 194 click 1
+sleep 0.7
+shoot entry_dialog
+close_dialog "Add Entry"
+xdotool mousemove 400 400 click 1
+xdotool mousemove 608 194 click 1
+sleep 0.7
+shoot mark_paid_dialog
+close_dialog "Mark as Paid"
+click_nav 169
+shoot payments
+click_nav 217
+shoot history
+click_nav 121
+shoot dashboard_again
