@@ -9,3 +9,10 @@ set(PAYLUNE_FUZZ_ENTRY_SOURCES
 paylune_add_test(test_fuzz_replay LABEL core SOURCES test_fuzz_replay.cpp ${PAYLUNE_FUZZ_ENTRY_SOURCES})
 target_include_directories(test_fuzz_replay PRIVATE ${PAYLUNE_FUZZ_DIR})
 target_compile_definitions(test_fuzz_replay PRIVATE PAYLUNE_FUZZ_CORPUS="${PAYLUNE_FUZZ_DIR}/corpus")
+
+add_executable(crash_writer crash_writer.cpp)
+target_include_directories(crash_writer PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(crash_writer PRIVATE paylune_core)
+paylune_add_test(test_crash_safety LABEL core SOURCES test_crash_safety.cpp LIBS SQLite::SQLite3)
+target_compile_definitions(test_crash_safety PRIVATE PAYLUNE_CRASH_WRITER="$<TARGET_FILE:crash_writer>")
+add_dependencies(test_crash_safety crash_writer)
