@@ -1,0 +1,511 @@
+// paylune_bench_store: every store call sequence a screen makes for one user action, over the
+// 50-year database ("full"), over the same with an index on month_entries(month_id) ("indexed",
+// the schema change the figures argue for) and over an empty one ("empty": a new store holding
+// only the rows the action needs), each beside its floor: the same queries on one open
+// connection, prepared once. "history_one_query" measures the other proposal: all month
+// summaries of the history in one query on one connection.
+
+#include <exception>
+#include <string>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#include "bench_support.h"
+#include "money.h"
+#include "sqlite_handle.h"
+
+namespace paylune::bench {
+namespace {
+
+/// The store's own functions: a connection per operation, as the screens call them.
+struct StoreApi {
+    MonthRecord get_or_create_month(std::int64_t y, std::int64_t m) { return paylune::get_or_create_month(y, m); }
+    std::vector<MonthRecord> get_all_months() { return paylune::get_all_months(); }
+    void update_month_income(std::int64_t id, double income) { paylune::update_month_income(id, income); }
+    MonthSummary get_month_summary(std::int64_t id) { return paylune::get_month_summary(id); }
+    std::vector<MonthEntry> get_month_entries(std::int64_t id) { return paylune::get_month_entries(id); }
+    std::int64_t add_month_entry(std::int64_t id, const std::string& name, double amount, const std::string& category,
+                                 std::optional<std::int64_t> day) {
+        return paylune::add_month_entry(id, name, amount, category, day);
+    }
+    void toggle_entry_paid(std::int64_t id, std::int64_t paid, std::optional<double> amount) {
+        paylune::toggle_entry_paid(id, paid, amount);
+    }
+    void update_entry(std::int64_t id, const std::string& name, double amount, const std::string& category,
+                      std::optional<std::int64_t> day, std::optional<std::string> notes) {
+        paylune::update_entry(id, name, amount, category, day, notes);
+    }
+    void delete_month_entry(std::int64_t id) { paylune::delete_month_entry(id); }
+    std::vector<RecurringPayment> get_all_recurring_payments() { return paylune::get_all_recurring_payments(); }
+    void remove_month(YearMonth ym) {
+        RawDb db(db_path());
+        bench::remove_month(db.handle(), ym);
+    }
+};
+
+/// The floor: one connection and prepared statements for the whole run.
+struct FloorApi {
+    FloorStore& floor;
+    MonthRecord get_or_create_month(std::int64_t y, std::int64_t m) { return floor.get_or_create_month(y, m); }
+    std::vector<MonthRecord> get_all_months() { return floor.get_all_months(); }
+    void update_month_income(std::int64_t id, double income) { floor.update_month_income(id, income); }
+    MonthSummary get_month_summary(std::int64_t id) { return floor.get_month_summary(id); }
+    std::vector<MonthEntry> get_month_entries(std::int64_t id) { return floor.get_month_entries(id); }
+    std::int64_t add_month_entry(std::int64_t id, const std::string& name, double amount, const std::string& category,
+                                 std::optional<std::int64_t> day) {
+        return floor.add_month_entry(id, name, amount, category, day);
+    }
+    void toggle_entry_paid(std::int64_t id, std::int64_t paid, std::optional<double> amount) {
+        floor.toggle_entry_paid(id, paid, amount);
+    }
+    void update_entry(std::int64_t id, const std::string& name, double amount, const std::string& category,
+                      std::optional<std::int64_t> day, std::optional<std::string> notes) {
+        floor.update_entry(id, name, amount, category, day, notes);
+    }
+    void delete_month_entry(std::int64_t id) { floor.delete_month_entry(id); }
+    std::vector<RecurringPayment> get_all_recurring_payments() { return floor.get_all_recurring_payments(); }
+    void remove_month(YearMonth ym) { bench::remove_month(floor.handle(), ym); }
+};
+
+enum class Db { full, indexed, empty };
+
+const char* db_label(Db db) {
+    switch (db) {
+    case Db::full: return "full";
+    case Db::indexed: return "indexed";
+    case Db::empty: return "empty";
+    }
+    return "?";
+}
+
+/// What the dashboard reads on every load: the month, its entries, its summary.
+template <typename Api>
+std::size_t dashboard_load(Api& api, YearMonth ym) {
+    MonthRecord month = api.get_or_create_month(ym.year, ym.month);
+    std::vector<MonthEntry> entries = api.get_month_entries(month.id);
+    MonthSummary summary = api.get_month_summary(month.id);
+    benchmark::DoNotOptimize(entries.data());
+    benchmark::DoNotOptimize(summary);
+    return entries.size();
+}
+
+/// A benchmark body: runs one action per iteration with whichever api it is given.
+struct Action {
+    std::string name;
+    /// The base database for each variant.
+    std::filesystem::path (*base)(Db);
+    /// The timed loop; the same code runs over the store and over the floor.
+    void (*store)(benchmark::State&, StoreApi&, Db);
+    void (*floor)(benchmark::State&, FloorApi&, Db);
+};
+
+std::filesystem::path big_db(Db db) { return db == Db::indexed ? setup().indexed_db : setup().full_db; }
+std::filesystem::path base_month_db(Db db) { return db == Db::empty ? setup().one_month_db : big_db(db); }
+std::filesystem::path base_reading_db(Db db) { return db == Db::empty ? setup().empty_db : big_db(db); }
+std::filesystem::path base_seed_db(Db db) { return db == Db::empty ? setup().payments_db : big_db(db); }
+
+YearMonth newest() { return setup().full.last_month; }
+
+template <typename Api>
+void run_dashboard_load(benchmark::State& state, Api& api, Db) {
+    std::size_t entries = 0;
+    for (auto _ : state) entries = dashboard_load(api, newest());
+    state.counters["entries"] = static_cast<double>(entries);
+}
+
+template <typename Api>
+void run_save_income(benchmark::State& state, Api& api, Db) {
+    MonthRecord month = api.get_or_create_month(newest().year, newest().month);
+    double income = 3150.0;
+    for (auto _ : state) {
+        api.update_month_income(month.id, income);
+        benchmark::DoNotOptimize(api.get_month_summary(month.id));
+        income += 0.01;
+    }
+}
+
+/// Stepping forward to a month not on record: it is opened by copying the newest month's entries.
+template <typename Api>
+void run_open_month_copy(benchmark::State& state, Api& api, Db) {
+    YearMonth next = month_after(newest());
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        entries = dashboard_load(api, next);
+        state.PauseTiming();
+        api.remove_month(next);
+        state.ResumeTiming();
+    }
+    state.counters["seeded"] = static_cast<double>(entries);
+}
+
+/// Stepping back before the first month on record: it is seeded from the recurring payments.
+template <typename Api>
+void run_open_month_seed(benchmark::State& state, Api& api, Db) {
+    YearMonth before = month_before(setup().full.first_month);
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        entries = dashboard_load(api, before);
+        state.PauseTiming();
+        api.remove_month(before);
+        state.ResumeTiming();
+    }
+    state.counters["seeded"] = static_cast<double>(entries);
+}
+
+template <typename Api>
+std::int64_t newest_month_id(Api& api) {
+    return api.get_or_create_month(newest().year, newest().month).id;
+}
+
+template <typename Api>
+void run_add_entry(benchmark::State& state, Api& api, Db) {
+    std::int64_t month_id = newest_month_id(api);
+    for (auto _ : state) {
+        std::int64_t id = api.add_month_entry(month_id, "Café crème ☕ – Zoë", 4.85, "variable", 12);
+        dashboard_load(api, newest());
+        state.PauseTiming();
+        api.delete_month_entry(id);
+        state.ResumeTiming();
+    }
+}
+
+template <typename Api>
+void run_edit_entry(benchmark::State& state, Api& api, Db) {
+    std::int64_t month_id = newest_month_id(api);
+    MonthEntry entry = api.get_month_entries(month_id).at(0);
+    bool flip = false;
+    for (auto _ : state) {
+        // The dashboard passes empty text as the notes.
+        api.update_entry(entry.id, flip ? entry.name : entry.name + " – edited", entry.amount + (flip ? 0 : 1),
+                         entry.category.value_or("other"), entry.day_of_month, std::string());
+        dashboard_load(api, newest());
+        flip = !flip;
+    }
+}
+
+template <typename Api>
+void run_delete_entry(benchmark::State& state, Api& api, Db) {
+    std::int64_t month_id = newest_month_id(api);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::int64_t id = api.add_month_entry(month_id, "Boiler repair – Ŋgũgĩ & Sons", 180, "other", 3);
+        state.ResumeTiming();
+        api.delete_month_entry(id);
+        dashboard_load(api, newest());
+    }
+}
+
+template <typename Api>
+void run_mark_paid(benchmark::State& state, Api& api, Db) {
+    MonthEntry entry = api.get_month_entries(newest_month_id(api)).at(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        api.toggle_entry_paid(entry.id, 0, std::nullopt);
+        state.ResumeTiming();
+        api.toggle_entry_paid(entry.id, 1, entry.amount);
+        dashboard_load(api, newest());
+    }
+}
+
+template <typename Api>
+void run_unmark_paid(benchmark::State& state, Api& api, Db) {
+    MonthEntry entry = api.get_month_entries(newest_month_id(api)).at(2);
+    for (auto _ : state) {
+        state.PauseTiming();
+        api.toggle_entry_paid(entry.id, 1, entry.amount);
+        state.ResumeTiming();
+        api.toggle_entry_paid(entry.id, 0, std::nullopt);
+        dashboard_load(api, newest());
+    }
+}
+
+template <typename Api>
+void run_recurring_load(benchmark::State& state, Api& api, Db) {
+    std::size_t count = 0;
+    for (auto _ : state) {
+        std::vector<RecurringPayment> payments = api.get_all_recurring_payments();
+        benchmark::DoNotOptimize(payments.data());
+        count = payments.size();
+    }
+    state.counters["payments"] = static_cast<double>(count);
+}
+
+/// The history's load as the screen builds it: every month, then one summary per month.
+template <typename Api>
+std::size_t history_load(Api& api) {
+    std::vector<MonthRecord> months = api.get_all_months();
+    for (const MonthRecord& month : months) benchmark::DoNotOptimize(api.get_month_summary(month.id));
+    return months.size();
+}
+
+template <typename Api>
+void run_history_load(benchmark::State& state, Api& api, Db) {
+    std::size_t months = 0;
+    for (auto _ : state) months = history_load(api);
+    state.counters["months"] = static_cast<double>(months);
+}
+
+/// A selected month in the history: its summary and entries, read afresh.
+template <typename Api>
+void run_history_detail(benchmark::State& state, Api& api, Db db) {
+    YearMonth ym = db == Db::empty ? newest() : months_from(newest(), -setup().full.months / 2);
+    std::int64_t month_id = api.get_or_create_month(ym.year, ym.month).id;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(api.get_month_summary(month_id));
+        std::vector<MonthEntry> entries = api.get_month_entries(month_id);
+        benchmark::DoNotOptimize(entries.data());
+    }
+}
+
+/// The proposed store call for the history: every month with its totals from one query on one
+/// connection, totalled as get_month_summary totals them.
+struct MonthWithSummary {
+    MonthRecord month;
+    MonthSummary summary;
+};
+
+constexpr const char* ALL_MONTH_SUMMARIES =
+    "SELECT m.id, m.year, m.month, m.income, m.savings_from_previous, m.is_closed, m.notes, "
+    "COALESCE(SUM(CASE WHEN e.is_paid = 1 THEN COALESCE(e.amount_paid, e.amount) ELSE e.amount END), 0) "
+    "AS total_out, "
+    "COALESCE(SUM(CASE WHEN e.is_paid = 1 THEN COALESCE(e.amount_paid, e.amount) END), 0) AS total_paid "
+    "FROM months m LEFT JOIN month_entries e ON e.month_id = m.id "
+    "GROUP BY m.id ORDER BY m.year DESC, m.month DESC";
+
+MonthSummary summary_of(const MonthRecord& month, double total_out, double total_paid) {
+    MonthSummary summary;
+    summary.income = month.income.value_or(0);
+    summary.savings_in = month.savings_from_previous.value_or(0);
+    summary.total_out = total_out;
+    summary.total_paid = total_paid;
+    summary.total_unpaid = total_out - total_paid;
+    summary.remaining = summary.income - total_out;
+    summary.total_savings = summary.savings_in + summary.remaining;
+    return summary;
+}
+
+/// As the store would run it: its own connection, foreign keys on, rows read by column name.
+std::vector<MonthWithSummary> proposed_all_month_summaries() {
+    Connection connection(db_path());
+    connection.execute("PRAGMA foreign_keys = ON");
+    Statement query(connection, ALL_MONTH_SUMMARIES);
+    std::vector<MonthWithSummary> rows;
+    while (query.step()) {
+        MonthRecord month{query.int64("id"),
+                          query.int64("year"),
+                          query.int64("month"),
+                          query.optional_real("income"),
+                          query.optional_real("savings_from_previous"),
+                          query.optional_int64("is_closed"),
+                          query.optional_text("notes")};
+        rows.push_back({month, summary_of(month, query.real("total_out"), query.real("total_paid"))});
+    }
+    return rows;
+}
+
+/// The same query on the floor's open connection, prepared once per run.
+class FloorMonthSummaries {
+public:
+    explicit FloorMonthSummaries(sqlite3* db) {
+        if (sqlite3_prepare_v2(db, ALL_MONTH_SUMMARIES, -1, &_stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    ~FloorMonthSummaries() { sqlite3_finalize(_stmt); }
+    FloorMonthSummaries(const FloorMonthSummaries&) = delete;
+    FloorMonthSummaries& operator=(const FloorMonthSummaries&) = delete;
+    std::vector<MonthWithSummary> read() {
+        std::vector<MonthWithSummary> rows;
+        while (sqlite3_step(_stmt) == SQLITE_ROW) {
+            auto real = [this](int c) {
+                return sqlite3_column_type(_stmt, c) == SQLITE_NULL ? std::nullopt
+                                                                    : std::optional(sqlite3_column_double(_stmt, c));
+            };
+            auto integer = [this](int c) {
+                return sqlite3_column_type(_stmt, c) == SQLITE_NULL ? std::nullopt
+                                                                    : std::optional(sqlite3_column_int64(_stmt, c));
+            };
+            const unsigned char* notes = sqlite3_column_text(_stmt, 6);
+            MonthRecord month{sqlite3_column_int64(_stmt, 0), sqlite3_column_int64(_stmt, 1),
+                              sqlite3_column_int64(_stmt, 2),  real(3), real(4), integer(5),
+                              notes ? std::optional<std::string>(reinterpret_cast<const char*>(notes)) : std::nullopt};
+            rows.push_back({month, summary_of(month, sqlite3_column_double(_stmt, 7), sqlite3_column_double(_stmt, 8))});
+        }
+        sqlite3_reset(_stmt);
+        return rows;
+    }
+
+private:
+    sqlite3_stmt* _stmt = nullptr;
+};
+
+void run_history_one_query_store(benchmark::State& state, StoreApi&, Db) {
+    std::size_t months = 0;
+    for (auto _ : state) {
+        std::vector<MonthWithSummary> rows = proposed_all_month_summaries();
+        benchmark::DoNotOptimize(rows.data());
+        months = rows.size();
+    }
+    state.counters["months"] = static_cast<double>(months);
+}
+
+void run_history_one_query_floor(benchmark::State& state, FloorApi& api, Db) {
+    FloorMonthSummaries query(api.floor.handle());
+    for (auto _ : state) {
+        std::vector<MonthWithSummary> rows = query.read();
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
+#define ACTION(name, base) Action{#name, base, run_##name<StoreApi>, run_##name<FloorApi>}
+
+const std::vector<Action>& actions() {
+    static const std::vector<Action> list = {
+        ACTION(dashboard_load, base_month_db), ACTION(save_income, base_month_db),
+        ACTION(open_month_copy, base_month_db), ACTION(open_month_seed, base_seed_db),
+        ACTION(add_entry, base_month_db),       ACTION(edit_entry, base_month_db),
+        ACTION(delete_entry, base_month_db),    ACTION(mark_paid, base_month_db),
+        ACTION(unmark_paid, base_month_db),     ACTION(recurring_load, base_reading_db),
+        ACTION(history_load, base_reading_db),  ACTION(history_detail, base_month_db),
+        Action{"history_one_query", base_reading_db, run_history_one_query_store, run_history_one_query_floor},
+    };
+    return list;
+}
+
+void skip_with(benchmark::State& state, const std::exception& failure) { state.SkipWithError(failure.what()); }
+
+void register_store_benchmarks() {
+    for (const Action& action : actions()) {
+        for (Db db : {Db::full, Db::indexed, Db::empty}) {
+            std::string name = action.name + "/" + db_label(db);
+            benchmark::RegisterBenchmark((name + "/store").c_str(), [action, db, name](benchmark::State& state) {
+                try {
+                    use_copy_of(action.base(db), work_file(name + "_store"));
+                    StoreApi api;
+                    action.store(state, api, db);
+                } catch (const std::exception& failure) {
+                    skip_with(state, failure);
+                }
+            })->UseRealTime()->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((name + "/floor").c_str(), [action, db, name](benchmark::State& state) {
+                try {
+                    std::filesystem::path file = work_file(name + "_floor");
+                    use_copy_of(action.base(db), file);
+                    FloorStore floor(file);
+                    FloorApi api{floor};
+                    action.floor(state, api, db);
+                } catch (const std::exception& failure) {
+                    skip_with(state, failure);
+                }
+            })->UseRealTime()->Unit(benchmark::kMicrosecond);
+        }
+    }
+
+    // The history's load at several sizes, to show how it grows with the months on record.
+    enum class Load { per_month, one_query };
+    auto growth = [](const std::string& family, const std::map<int, std::filesystem::path>* dbs, Load load,
+                     bool floor_side) {
+        auto* registered = benchmark::RegisterBenchmark(
+            (family + (floor_side ? "/floor" : "/store")).c_str(), [=](benchmark::State& state) {
+                int months = static_cast<int>(state.range(0));
+                try {
+                    std::filesystem::path file = work_file(family + "_" + std::to_string(months) +
+                                                           (floor_side ? "_floor" : "_store"));
+                    use_copy_of(dbs->at(months), file);
+                    if (floor_side) {
+                        FloorStore floor(file);
+                        FloorApi api{floor};
+                        FloorMonthSummaries one_query(floor.handle());
+                        for (auto _ : state) {
+                            if (load == Load::per_month) history_load(api);
+                            else benchmark::DoNotOptimize(one_query.read().data());
+                        }
+                    } else {
+                        StoreApi api;
+                        for (auto _ : state) {
+                            if (load == Load::per_month) history_load(api);
+                            else benchmark::DoNotOptimize(proposed_all_month_summaries().data());
+                        }
+                    }
+                    state.SetComplexityN(months);
+                } catch (const std::exception& failure) {
+                    skip_with(state, failure);
+                }
+            });
+        for (int months : setup().history_sizes) registered->Arg(months);
+        registered->Complexity(benchmark::oN)->UseRealTime()->Unit(benchmark::kMicrosecond);
+    };
+    const Setup& s = setup();
+    for (bool floor_side : {false, true}) {
+        growth("history_load_growth", &s.history_dbs, Load::per_month, floor_side);
+        growth("history_load_growth_indexed", &s.history_indexed_dbs, Load::per_month, floor_side);
+        growth("history_one_query_growth", &s.history_dbs, Load::one_query, floor_side);
+        growth("history_one_query_growth_indexed", &s.history_indexed_dbs, Load::one_query, floor_side);
+    }
+}
+
+/// Checks, before anything is timed, that the floor and the proposed query give the store's own
+/// records, so that the ratios compare like with like.
+/// The seven totals as the screens show them.
+std::string shown(const MonthSummary& summary) {
+    std::string text;
+    for (double amount : {summary.income, summary.savings_in, summary.total_out, summary.total_paid,
+                          summary.total_unpaid, summary.remaining, summary.total_savings})
+        text += money_text(amount) + " ";
+    return text;
+}
+
+/// Checks, before anything is timed, that the floor and the proposed one-query history give the
+/// store's own records, so that the ratios compare like with like. The one-query totals may add
+/// the same amounts in another order; they must then still show the same money text.
+void check_like_for_like(const std::filesystem::path& base, const char* label) {
+    use_copy_of(base, work_file(std::string("check_") + label));
+    FloorStore floor(db_path());
+    std::vector<std::string> differences;
+    auto expect = [&differences](bool same, const std::string& what) {
+        if (!same) differences.push_back(what);
+    };
+    YearMonth ym = newest();
+    MonthRecord month = get_or_create_month(ym.year, ym.month);
+    expect(month == floor.get_or_create_month(ym.year, ym.month), "month record");
+    expect(get_month_entries(month.id) == floor.get_month_entries(month.id), "month entries");
+    expect(get_all_recurring_payments() == floor.get_all_recurring_payments(), "recurring payments");
+    std::vector<MonthRecord> months = get_all_months();
+    expect(months == floor.get_all_months(), "all months");
+    std::vector<MonthWithSummary> proposed = proposed_all_month_summaries();
+    FloorMonthSummaries floor_query(floor.handle());
+    std::vector<MonthWithSummary> floor_proposed = floor_query.read();
+    expect(proposed.size() == months.size() && floor_proposed.size() == months.size(), "one-query month count");
+    int floor_differences = 0;
+    int inexact = 0;
+    int shown_differences = 0;
+    for (std::size_t index = 0; index < months.size() && index < proposed.size() && index < floor_proposed.size();
+         ++index) {
+        MonthSummary summary = get_month_summary(months[index].id);
+        floor_differences += summary != floor.get_month_summary(months[index].id);
+        expect(proposed[index].month == months[index], "one-query month record");
+        inexact += proposed[index].summary != summary || floor_proposed[index].summary != summary;
+        shown_differences +=
+            shown(proposed[index].summary) != shown(summary) || shown(floor_proposed[index].summary) != shown(summary);
+    }
+    expect(floor_differences == 0, std::to_string(floor_differences) + " floor summaries");
+    expect(shown_differences == 0, std::to_string(shown_differences) + " one-query summaries as shown");
+    std::string found;
+    for (const std::string& difference : differences) found += (found.empty() ? "" : ", ") + difference;
+    std::printf("like-for-like check (%s, %zu months): %s; one-query totals bit-identical in %zu of %zu months\n",
+                label, months.size(), found.empty() ? "same records and same money text" : ("DIFFERENT: " + found).c_str(),
+                months.size() - static_cast<std::size_t>(inexact), months.size());
+    std::fflush(stdout);
+}
+
+} // namespace
+} // namespace paylune::bench
+
+int main(int argc, char** argv) {
+    return paylune::bench::run_benchmark_program(argc, argv, paylune::bench::Needs::store, [] {
+        paylune::bench::check_like_for_like(paylune::bench::setup().full_db, "full");
+        paylune::bench::check_like_for_like(paylune::bench::setup().indexed_db, "indexed");
+        paylune::bench::register_store_benchmarks();
+    });
+}
