@@ -1,6 +1,7 @@
 #include "history.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -8,9 +9,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 
 #include "categories.h"
@@ -30,6 +33,8 @@ constexpr std::size_t SUMMARY_WIDTH = 10;
 constexpr std::size_t ENTRY_AMOUNT_WIDTH = 8;
 constexpr std::size_t NAME_WIDTH = 26;
 constexpr int RULE_LENGTH = 48;
+// Matches the text inset the table's row delegate paints with, on each side.
+constexpr int CELL_INSET = 7;
 
 const std::vector<theme::Column>& month_columns() {
     static const std::vector<theme::Column> columns = {
@@ -40,13 +45,41 @@ const std::vector<theme::Column>& month_columns() {
     return columns;
 }
 
-int columns_width() {
-    int total = 0;
-    for (const theme::Column& column : month_columns()) total += column.width;
-    return total;
+// Columns start at their set widths and widen for a text that would otherwise be cut (a wider fallback
+// font, or amounts in the millions); the list then asks for the sum.
+int text_width_of_column(const QTreeWidget* list, int column) {
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+        widest = std::max(widest, metrics.horizontalAdvance(list->topLevelItem(r)->text(column)));
+    return widest;
 }
 
-bool is_set(const std::optional<std::int64_t>& flag) { return flag.value_or(0) != 0; }
+void fit_columns(QTreeWidget* list) {
+    // The style's own text margin (and a pixel of rounding each side) comes on top of the delegate's inset.
+    const int margins = 2 * CELL_INSET + 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2);
+    int total = 0;
+    for (int c = 0; c < list->columnCount(); ++c) {
+        const int wanted = text_width_of_column(list, c) + margins;
+        const int width = std::max(month_columns()[static_cast<std::size_t>(c)].width, wanted);
+        list->setColumnWidth(c, width);
+        total += width;
+    }
+    list->setFixedWidth(total + 2 * list->frameWidth());
+}
+
+// The detail keeps its columns: it wraps only past the wrap length, and a narrower pane scrolls sideways.
+int detail_width(const QLabel* body) {
+    const QFontMetrics metrics(body->font());
+    int widest = 0;
+    for (const QString& line : body->text().split('\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return std::min(DETAIL_WRAP_LENGTH, widest + 2);
+}
+
+bool is_set(const std::optional<std::int64_t>& flag) {
+    return flag.value_or(0) != 0;
+}
 
 // A stored month outside 1 to 12 has no name; its number stands in rather than reading past the table.
 QString month_title(const MonthRecord& month) {
@@ -74,7 +107,9 @@ QStringList row_texts(const MonthRecord& month, const MonthSummary& summary, con
             money(summary.remaining), money(summary.total_savings), status};
 }
 
-std::string amount_field(double amount, std::size_t width) { return pad_left(grouped_amount(amount), width); }
+std::string amount_field(double amount, std::size_t width) {
+    return pad_left(grouped_amount(amount), width);
+}
 
 std::string summary_line(const std::string& label, double amount) {
     return label + amount_field(amount, SUMMARY_WIDTH);
@@ -82,7 +117,8 @@ std::string summary_line(const std::string& label, double amount) {
 
 std::string rule() {
     std::string line;
-    for (int i = 0; i < RULE_LENGTH; ++i) line += "─";
+    for (int i = 0; i < RULE_LENGTH; ++i)
+        line += "─";
     return line;
 }
 
@@ -97,8 +133,9 @@ std::string day_field(const std::optional<std::int64_t>& day) {
 }
 
 std::string entry_line(const MonthEntry& entry) {
-    return "  " + cut_or_fill(entry.name, NAME_WIDTH) + "  £" + amount_field(shown_amount(entry), ENTRY_AMOUNT_WIDTH) +
-           "  " + day_field(entry.day_of_month) + "  " + (is_set(entry.is_paid) ? "PAID  " : "UNPAID");
+    return "  " + cut_or_fill(entry.name, NAME_WIDTH) + "  £" +
+           amount_field(shown_amount(entry), ENTRY_AMOUNT_WIDTH) + "  " + day_field(entry.day_of_month) +
+           "  " + (is_set(entry.is_paid) ? "PAID  " : "UNPAID");
 }
 
 std::vector<std::string> summary_lines(const MonthSummary& summary) {
@@ -121,9 +158,11 @@ std::string detail_text(const MonthSummary& summary, const std::vector<MonthEntr
     lines.push_back(rule());
     lines.push_back("PAYMENTS");
     lines.push_back(rule());
-    for (const MonthEntry& entry : entries) lines.push_back(entry_line(entry));
+    for (const MonthEntry& entry : entries)
+        lines.push_back(entry_line(entry));
     std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i ? "\n" : "") + lines[i];
     return text;
 }
 
@@ -144,7 +183,9 @@ HistoryView::HistoryView(QWidget* parent) : QFrame(parent) {
 }
 
 // The table theme was switched by the dashboard, which always exists first.
-void HistoryView::_style() { theme::register_table_style("H"); }
+void HistoryView::_style() {
+    theme::register_table_style("H");
+}
 
 void HistoryView::_build() {
     auto* grid = new QGridLayout(this);
@@ -165,8 +206,8 @@ void HistoryView::_build() {
 
 QWidget* HistoryView::_build_toolbar() {
     theme::Toolbar toolbar = theme::make_toolbar(this);
-    QPushButton* export_button =
-        theme::make_toolbar_button(toolbar.card, QStringLiteral("📥  Export Selected"), 150, theme::SECONDARY_BUTTON);
+    QPushButton* export_button = theme::make_toolbar_button(
+        toolbar.card, QStringLiteral("📥  Export Selected"), 150, theme::SECONDARY_BUTTON);
     export_button->setObjectName("export_btn");
     connect(export_button, &QPushButton::clicked, this, &HistoryView::_export);
     theme::add_toolbar_button(toolbar, export_button);
@@ -181,14 +222,15 @@ QWidget* HistoryView::_build_toolbar() {
 QWidget* HistoryView::_build_split() {
     QFrame* split = theme::make_transparent(this);
     split->setObjectName("split");
+    // Scoped, so the list's scroll bar keeps the toolkit's own look.
+    split->setStyleSheet("QFrame#split { background: transparent; }");
     auto* grid = new QGridLayout(split);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
 
     theme::TableCard table = theme::make_table_card(split, "_list", month_columns(), "H");
     _list = table.tree;
-    // The month list asks for the width of its columns; the detail card takes the rest.
-    _list->setFixedWidth(columns_width() + 2 * _list->frameWidth());
+    fit_columns(_list);
     _list->viewport()->installEventFilter(this);
     connect(_list, &QTreeWidget::itemSelectionChanged, this, &HistoryView::_on_select);
     QVBoxLayout* list_box = margin_box(0, 0, 12, 0);
@@ -207,7 +249,8 @@ QWidget* HistoryView::_build_detail_card(QWidget* parent) {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
 
-    _detail_title = theme::make_label(card, QStringLiteral("Select a month to view details"), 14, theme::TEXT, true);
+    _detail_title =
+        theme::make_label(card, QStringLiteral("Select a month to view details"), 14, theme::TEXT, true);
     _detail_title->setObjectName("_detail_title");
     _detail_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QVBoxLayout* title_box = margin_box(16, 14, 16, 6);
@@ -218,7 +261,7 @@ QWidget* HistoryView::_build_detail_card(QWidget* parent) {
     _detail_scroll->setObjectName("_detail_scroll");
     _detail_scroll->setFrameShape(QFrame::NoFrame);
     _detail_scroll->setWidgetResizable(true);
-    _detail_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _detail_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _detail_scroll->setStyleSheet("QScrollArea#_detail_scroll { background: transparent; }");
     _detail_scroll->viewport()->setAutoFillBackground(false);
 
@@ -253,6 +296,7 @@ QWidget* HistoryView::_build_detail_card(QWidget* parent) {
 
 void HistoryView::_load() {
     run_store_action(this, [this] { _fill_table(); });
+    fit_columns(_list);
 }
 
 // Clearing the rows also empties the selection; the detail pane keeps what it shows.
@@ -286,8 +330,10 @@ void HistoryView::_on_select() {
         entries = get_month_entries(month->id);
     });
     if (!read) return;
-    _detail_title->setText(month_title(*month) + (is_set(month->is_closed) ? QStringLiteral("  [CLOSED]") : QString()));
+    _detail_title->setText(month_title(*month) +
+                           (is_set(month->is_closed) ? QStringLiteral("  [CLOSED]") : QString()));
     _detail_body->setText(QString::fromStdString(detail_text(summary, entries)));
+    _detail_body->setFixedWidth(detail_width(_detail_body));
 }
 
 void HistoryView::_export() {

@@ -20,9 +20,14 @@ using namespace paylune::testing;
 
 namespace {
 
+// Row text is inset 7 by the row delegate and 4 more by the style: beyond that a cell elides.
+constexpr int ELIDE_MARGINS = 22;
+
 const QString PLACEHOLDER = QStringLiteral("Select a month to view details");
 
-void fix_clock(int year, int month, int day = 15) { set_fixed_clock(LocalTime{year, month, day, 10, 30}); }
+void fix_clock(int year, int month, int day = 15) {
+    set_fixed_clock(LocalTime{year, month, day, 10, 30});
+}
 
 /// The screen as the user has it: shown, laid out, with its widgets found by name.
 struct Screen {
@@ -53,8 +58,9 @@ QString read_utf8(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
-std::int64_t add_paid(std::int64_t month_id, const std::string& name, double amount, const std::string& category,
-                      std::optional<std::int64_t> day, std::optional<double> paid_at) {
+std::int64_t add_paid(std::int64_t month_id, const std::string& name, double amount,
+                      const std::string& category, std::optional<std::int64_t> day,
+                      std::optional<double> paid_at) {
     std::int64_t id = add_month_entry(month_id, name, amount, category, day);
     toggle_entry_paid(id, 1, paid_at);
     return id;
@@ -145,7 +151,8 @@ void TestHistory::frame_shows_titles_buttons_and_columns() {
     for (int c = 0; c < 6; ++c) {
         QCOMPARE(list->headerItem()->text(c), headings[c]);
         QCOMPARE(list->columnWidth(c), widths[c]);
-        QCOMPARE(Qt::Alignment(list->headerItem()->textAlignment(c)) & Qt::AlignHorizontal_Mask, alignments[c]);
+        QCOMPARE(Qt::Alignment(list->headerItem()->textAlignment(c)) & Qt::AlignHorizontal_Mask,
+                 alignments[c]);
     }
     QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(list->width(), 535);
@@ -187,7 +194,9 @@ void TestHistory::rows_show_totals_and_standing() {
         QColor colour;
     };
     const QList<Expected> rows = {
-        {{"June 2025", "£2,500.00", "£1,234.50", "£1,265.50", "£1,265.50", "Now"}, "current", QColor("#4ade80")},
+        {{"June 2025", "£2,500.00", "£1,234.50", "£1,265.50", "£1,265.50", "Now"},
+         "current",
+         QColor("#4ade80")},
         {{"May 2025", "£1,000.00", "£1,012.50", "£-12.50", "£-12.50", "Done"}, "closed", QColor("#64748b")},
         {{"April 2025", "£1,234,567.89", "£0.00", "£1,234,567.89", "£1,234,567.89", "Open"},
          "open",
@@ -199,8 +208,21 @@ void TestHistory::rows_show_totals_and_standing() {
         QCOMPARE(row_texts(list, r), rows[r].texts);
         QTreeWidgetItem* item = list->topLevelItem(r);
         QCOMPARE(item->data(0, theme::TAG_ROLE).toString(), rows[r].tag);
-        for (int c = 0; c < list->columnCount(); ++c) QCOMPARE(item->foreground(c).color(), rows[r].colour);
+        for (int c = 0; c < list->columnCount(); ++c)
+            QCOMPARE(item->foreground(c).color(), rows[r].colour);
     }
+    // No text is cut: a column widens past its set width when its texts need it, and the list with it.
+    const QFontMetrics metrics(list->font());
+    const QList<int> set_widths = {130, 90, 90, 80, 80, 65};
+    int total = 0;
+    for (int c = 0; c < list->columnCount(); ++c) {
+        QVERIFY(list->columnWidth(c) >= set_widths[c]);
+        for (int r = 0; r < rows.size(); ++r)
+            QVERIFY2(metrics.horizontalAdvance(rows[r].texts[c]) + ELIDE_MARGINS <= list->columnWidth(c),
+                     qPrintable(rows[r].texts[c]));
+        total += list->columnWidth(c);
+    }
+    QCOMPARE(list->width(), total);
     QCOMPARE(list->topLevelItem(0)->data(0, Qt::UserRole).toString(), QString::number(june.id));
     QCOMPARE(list->topLevelItem(3)->data(0, Qt::UserRole).toString(), QString::number(june_2024.id));
     QVERIFY(list->selectedItems().isEmpty());
@@ -263,6 +285,13 @@ void TestHistory::detail_is_written_line_by_line() {
     const QString shown = screen.body()->text();
     QCOMPARE(shown.split('\n'), FIXTURE_DETAIL);
     QCOMPARE(shown, FIXTURE_DETAIL.join('\n'));
+    // Lines keep their columns: the body is as wide as its widest line (within the wrap length of 560).
+    const QFontMetrics metrics(screen.body()->font());
+    int widest = 0;
+    for (const QString& line : FIXTURE_DETAIL)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    QVERIFY(screen.body()->width() >= widest);
+    QVERIFY(screen.body()->width() <= 560);
     // Each entry line is 52 characters unless its amount overflows; characters, not bytes or UTF-16 units.
     QCOMPARE(QString("  Café crème 😀                £    4.50       UNPAID").toUcs4().size(), 52);
 }
@@ -346,13 +375,13 @@ void TestHistory::export_hands_the_month_read_afresh_to_the_writer() {
     const QString path = QString::fromStdString((store.folder() / "july.txt").string());
     QString asked_title, asked_name;
     QWidget* asked_parent = nullptr;
-    set_save_path_prompt([&](QWidget* parent, const QString& title, const QString& name, const QString&,
-                             const QString&) {
-        asked_parent = parent;
-        asked_title = title;
-        asked_name = name;
-        return path;
-    });
+    set_save_path_prompt(
+        [&](QWidget* parent, const QString& title, const QString& name, const QString&, const QString&) {
+            asked_parent = parent;
+            asked_title = title;
+            asked_name = name;
+            return path;
+        });
     SeenBox exported;
     answer_box(&exported);
     QTest::mouseClick(screen.button("export_btn"), Qt::LeftButton);
