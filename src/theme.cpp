@@ -188,10 +188,10 @@ QFrame* make_frame(QWidget* parent, const QColor& colour, int radius, const QStr
 }
 
 QFrame* make_transparent(QWidget* parent) {
+    // A plain frame paints no background of its own; a style sheet here would cascade into children.
     auto* frame = new QFrame(parent);
     frame->setFrameShape(QFrame::NoFrame);
-    frame->setAttribute(Qt::WA_TranslucentBackground);
-    frame->setStyleSheet("background: transparent;");
+    frame->setAutoFillBackground(false);
     return frame;
 }
 
