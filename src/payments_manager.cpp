@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 
 #include "categories.h"
@@ -44,6 +45,41 @@ const std::vector<theme::Column>& COLUMNS() {
 }
 
 QString from_utf8(const std::string& text) { return QString::fromStdString(text); }
+
+/// Keeps the columns filling the table: extra width is shared evenly; missing width comes out of the
+/// rightmost columns first (the notes), none narrower than 40, so the amounts stay readable.
+class ColumnFit : public QObject {
+public:
+    ColumnFit(QTreeWidget* tree, std::vector<int> widths) : QObject(tree), _tree(tree), _widths(std::move(widths)) {
+        tree->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _tree->viewport() && event->type() == QEvent::Resize) _fit(_tree->viewport()->width());
+        return false;
+    }
+
+private:
+    void _fit(int available) {
+        const int count = static_cast<int>(_widths.size());
+        int slack = available;
+        for (int width : _widths) slack -= width;
+        std::vector<int> fitted = _widths;
+        if (slack >= 0) {
+            for (int c = 0; c < count; ++c) fitted[c] += slack / count + (c >= count - slack % count ? 1 : 0);
+        } else {
+            for (int c = count - 1; c >= 0 && slack < 0; --c) {
+                const int taken = std::min(-slack, std::max(0, fitted[c] - 40));
+                fitted[c] -= taken;
+                slack += taken;
+            }
+        }
+        for (int c = 0; c < count; ++c) _tree->setColumnWidth(c, fitted[c]);
+    }
+
+    QTreeWidget* _tree;
+    std::vector<int> _widths;
+};
 
 bool is_active(const RecurringPayment& payment) { return payment.is_active.value_or(0) != 0; }
 
@@ -93,11 +129,14 @@ QString status_text(int active_count, double total) {
         .arg(from_utf8(money_text(total)));
 }
 
-QVBoxLayout* margin_box(int left, int top, int right, int bottom) {
-    auto* box = new QVBoxLayout;
+/// A holder giving the widget its margins; the widget moves into it.
+QWidget* with_margins(QWidget* widget, int left, int top, int right, int bottom) {
+    auto* holder = new QWidget(widget->parentWidget());
+    auto* box = new QVBoxLayout(holder);
     box->setContentsMargins(left, top, right, bottom);
     box->setSpacing(0);
-    return box;
+    box->addWidget(widget);
+    return holder;
 }
 
 } // namespace
@@ -118,12 +157,8 @@ void PaymentsManagerView::_build() {
     grid->addWidget(theme::make_titled_top_bar(this, "💳  Recurring Payments",
                                                "  —  Auto-added when a new month is opened"),
                     0, 0);
-    QVBoxLayout* toolbar_box = margin_box(20, 16, 20, 0);
-    toolbar_box->addWidget(_build_toolbar());
-    grid->addLayout(toolbar_box, 1, 0);
-    QVBoxLayout* table_box = margin_box(20, 10, 20, 18);
-    table_box->addWidget(_build_table());
-    grid->addLayout(table_box, 2, 0);
+    grid->addWidget(with_margins(_build_toolbar(), 20, 16, 20, 0), 1, 0);
+    grid->addWidget(with_margins(_build_table(), 20, 10, 20, 18), 2, 0);
     grid->setRowStretch(2, 1);
     grid->setColumnStretch(0, 1);
 }
@@ -149,6 +184,12 @@ QWidget* PaymentsManagerView::_build_toolbar() {
 QWidget* PaymentsManagerView::_build_table() {
     theme::TableCard table = theme::make_table_card(this, "_tree", COLUMNS(), "P");
     _tree = table.tree;
+    // Narrower heading padding than the other tables: "Due Day", "Active" and "Last Payment" in bold
+    // would not fit their columns otherwise.
+    _tree->setStyleSheet(_tree->styleSheet() + "QHeaderView::section { padding: 0px 5px; }");
+    std::vector<int> widths;
+    for (const theme::Column& column : COLUMNS()) widths.push_back(column.width);
+    new ColumnFit(_tree, std::move(widths));
     // Watch the viewport so a double-click on the empty area also reaches _edit.
     _tree->viewport()->installEventFilter(this);
     return table.card;

@@ -114,6 +114,7 @@ private slots:
     void initTestCase() { theme::apply(*qApp); }
 
     void frame_and_empty_table();
+    void columns_fill_the_width_and_keep_amounts_whole();
     void ending_soon_rule_data();
     void ending_soon_rule();
     void inactive_row_is_painted_grey();
@@ -167,6 +168,30 @@ void PaymentsManagerTest::frame_and_empty_table() {
     QCOMPARE(tree->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(tree->topLevelItemCount(), 0);
     QCOMPARE(screen.info()->text(), status(0, "£0.00"));
+}
+
+void PaymentsManagerTest::columns_fill_the_width_and_keep_amounts_whole() {
+    Screen screen;
+    QTreeWidget* tree = screen.tree();
+    const QList<int> widths = {190, 90, 115, 70, 90, 85, 115, 60, 160};
+    auto column_sum = [&] {
+        int sum = 0;
+        for (int c = 0; c < 9; ++c) sum += tree->columnWidth(c);
+        return sum;
+    };
+
+    // The main window's usual size leaves the table a little short of the columns' widths:
+    // only the notes give way.
+    screen.view->resize(940, 600);
+    QTRY_COMPARE(column_sum(), tree->viewport()->width());
+    QVERIFY(tree->viewport()->width() < 975);
+    for (int c = 0; c < 8; ++c) QCOMPARE(tree->columnWidth(c), widths[c]);
+    QVERIFY(tree->columnWidth(8) >= 40 && tree->columnWidth(8) < 160);
+
+    // Wider, every column grows and the rows fill the table.
+    screen.view->resize(1400, 600);
+    QTRY_COMPARE(column_sum(), tree->viewport()->width());
+    for (int c = 0; c < 9; ++c) QVERIFY(tree->columnWidth(c) > widths[c]);
 }
 
 void PaymentsManagerTest::ending_soon_rule_data() {
