@@ -68,7 +68,8 @@ QTreeView { background-color: %1; alternate-background-color: %1; color: %2; bor
     selection-background-color: %3; selection-color: %4; }
 QTreeView::item { height: 30px; }
 QHeaderView { background-color: %5; border: none; }
-QHeaderView::section { background-color: %5; color: %6; border: none; padding: 0px 10px; height: 30px; }
+QHeaderView::section { background-color: %5; color: %6; font-weight: bold; border: none; padding: 0px 10px;
+    height: 30px; }
 )")
         .arg(hex(ROW_BG), hex(TEXT), hex(SELECTED_BG), hex(SELECTED_TEXT), hex(HEADING_BG), hex(HEADING_TEXT));
 }
