@@ -504,8 +504,10 @@ void check_like_for_like(const std::filesystem::path& base, const char* label) {
 
 int main(int argc, char** argv) {
     return paylune::bench::run_benchmark_program(argc, argv, paylune::bench::Needs::store, [] {
-        paylune::bench::check_like_for_like(paylune::bench::setup().full_db, "full");
-        paylune::bench::check_like_for_like(paylune::bench::setup().indexed_db, "indexed");
+        if (paylune::bench::setup().check) {
+            paylune::bench::check_like_for_like(paylune::bench::setup().full_db, "full");
+            paylune::bench::check_like_for_like(paylune::bench::setup().indexed_db, "indexed");
+        }
         paylune::bench::register_store_benchmarks();
     });
 }

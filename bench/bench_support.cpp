@@ -411,6 +411,7 @@ void SummaryReporter::Finalize() {
         const auto& kinds = _figures[action];
         auto store = kinds.find("store");
         if (store == kinds.end()) store = kinds.find("write");
+        if (store == kinds.end()) store = kinds.find("screen");
         if (store == kinds.end()) continue;
         auto floor = kinds.find("floor");
         std::string notes;
@@ -555,6 +556,7 @@ int run_benchmark_program(int argc, char** argv, Needs needs, const std::functio
                     at = comma + 1;
                 }
             } else if (arg == "--paylune_keep") keep = true;
+            else if (arg == "--paylune_skip_check") s.check = false;
             else if (arg.rfind("--paylune_", 0) == 0) throw std::runtime_error("unknown flag " + arg);
             else rest.push_back(argv[index]);
         }

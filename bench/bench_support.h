@@ -36,6 +36,7 @@ struct Setup {
     std::filesystem::path one_month_db; ///< the newest month with its entries, nothing else
     std::filesystem::path payments_db;  ///< the recurring payments, no month
     std::vector<int> history_sizes{60, 300, 600};
+    bool check = true; ///< compare the floor's records with the store's before timing
     std::map<int, std::filesystem::path> history_dbs; ///< months on record -> database
     std::map<int, std::filesystem::path> history_indexed_dbs; ///< the same, with the index
 };

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Start-up measure: the real program under Xvfb, first with a fresh `data` folder and then with
+# the 50-year database, interleaved run by run with the bare Qt6 floor window, timed by the shared
+# startup.sh (time until the first top-level window is mapped, resident memory after settling).
+# Prints every run, the medians and the ratios to the floor measured in this same session.
+#
+#   scripts/startup_bench.sh            (RUNS=10 by default)
+#
+# Knobs: RUNS, BUILD_DIR (default build-bench, built Release when the program is missing),
+# STARTUP_DISPLAY (default 58), STARTUP_BENCH_DIR (default ../shared/startup-bench beside the
+# repository), FLOOR_BUILD (default /tmp/paylune-qtfloor), BENCH_SETTLE and the other knobs of
+# startup.sh, STARTUP_LOGDIR (keeps each run's logs there).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+build_dir=${BUILD_DIR:-build-bench}
+runs=${RUNS:-10}
+display=${STARTUP_DISPLAY:-58}
+bench_dir=${STARTUP_BENCH_DIR:-$repo/../shared/startup-bench}
+floor_build=${FLOOR_BUILD:-/tmp/paylune-qtfloor}
+target_ratio=1.3
+
+if [ ! -x "$bench_dir/startup.sh" ]; then
+    echo "startup_bench: no startup.sh in $bench_dir (set STARTUP_BENCH_DIR)" >&2
+    exit 1
+fi
+
+if [ ! -x "$build_dir/paylune" ] || [ ! -x "$build_dir/bench/paylune_generate_db" ]; then
+    generator=()
+    command -v ninja >/dev/null 2>&1 && [ ! -f "$build_dir/CMakeCache.txt" ] && generator=(-G Ninja)
+    cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build_dir" --target paylune paylune_generate_db
+fi
+if [ ! -x "$floor_build/qtbase" ]; then
+    cmake -S "$bench_dir/floor" -B "$floor_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$floor_build"
+fi
+
+work=$(mktemp -d /tmp/paylune-startup.XXXXXX)
+xvfb_pid=""
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$build_dir/bench/paylune_generate_db" --out "$work/paylune-50y.db"
+
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.05
+done
+if ! DISPLAY=":$display" xdpyinfo >/dev/null 2>&1; then
+    echo "startup_bench: Xvfb did not start on :$display" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+fi
+
+# A fresh folder per run, as a first start from a new copy: the program, its logo and `data`.
+program_copy() { # with_database
+    local folder
+    folder=$(mktemp -d "$work/run.XXXXXX")
+    cp "$build_dir/paylune" "$folder/"
+    [ -f assets/logo_text_round.png ] && cp assets/logo_text_round.png "$folder/"
+    mkdir "$folder/data"
+    [ "$1" = yes ] && cp "$work/paylune-50y.db" "$folder/data/paylune.db"
+    echo "$folder"
+}
+
+measure() { # name command...
+    local name=$1
+    shift
+    local extra=()
+    if [ -n "${STARTUP_LOGDIR:-}" ]; then
+        mkdir -p "$STARTUP_LOGDIR"
+        extra=(env "BENCH_LOGDIR=$STARTUP_LOGDIR")
+    fi
+    "${extra[@]}" "$bench_dir/startup.sh" "$display" "$name" "$@" | tail -n 1 | tee -a "$work/results.txt"
+}
+
+echo "startup_bench: $runs runs each of floor, paylune-fresh, paylune-50y (interleaved), display :$display"
+for run in $(seq "$runs"); do
+    measure floor "$floor_build/qtbase"
+    folder=$(program_copy no)
+    measure paylune-fresh "$folder/paylune"
+    rm -rf "$folder"
+    folder=$(program_copy yes)
+    measure paylune-50y "$folder/paylune"
+    rm -rf "$folder"
+done
+
+python3 - "$work/results.txt" "$target_ratio" <<'EOF'
+import statistics, sys
+results, target = sys.argv[1], float(sys.argv[2])
+runs = {}
+for line in open(results):
+    parts = line.split()
+    if len(parts) != 3:
+        continue
+    name, ms, rss = parts
+    runs.setdefault(name, []).append((None if ms == "NA" else float(ms), None if rss == "NA" else float(rss)))
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+medians = {name: (median([m for m, _ in r]), median([k for _, k in r])) for name, r in runs.items()}
+floor_ms, floor_kb = medians.get("floor", (None, None))
+print("\nStart-up, medians of %s runs (window mapped; resident memory after settling):" %
+      ", ".join("%d %s" % (len(r), n) for n, r in runs.items()))
+print("%-15s %10s %10s %9s %9s  %s" % ("program", "window ms", "RSS MiB", "ms/floor", "RSS/floor", "within %.1fx" % target))
+for name, (ms, kb) in medians.items():
+    if ms is None or kb is None:
+        print("%-15s %10s %10s" % (name, "NA", "NA"))
+        continue
+    ms_ratio = ms / floor_ms if floor_ms else float("nan")
+    kb_ratio = kb / floor_kb if floor_kb else float("nan")
+    verdict = "-" if name == "floor" else ("ok" if ms_ratio <= target and kb_ratio <= target else
+              "MISSED (%s)" % " and ".join(w for w, r in (("time", ms_ratio), ("memory", kb_ratio)) if r > target))
+    print("%-15s %10.0f %10.1f %8.2fx %8.2fx  %s" % (name, ms, kb / 1024, ms_ratio, kb_ratio, verdict))
+failed = sum(1 for r in runs.values() for m, _ in r if m is None)
+if failed:
+    print("%d runs showed no window (NA)" % failed)
+EOF
