@@ -10,6 +10,7 @@ PACKAGES=(
     python3 python3-openpyxl python3-lxml
     clang libclang-rt-14-dev
     xvfb xauth x11-utils xdotool imagemagick
+    gcc libx11-dev libxres-dev libxdamage-dev dbus
 )
 
 missing=()
