@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         return app.exec();
     } catch (const std::exception& failure) {
         QMessageBox::critical(nullptr, "Paylune",
-                              QStringLiteral("Paylune could not open its data file:\n%1\n\n%2")
+                              QStringLiteral("Paylune could not start with its data file:\n%1\n\n%2")
                                   .arg(QString::fromStdString(paylune::db_path().string()),
                                        QString::fromUtf8(failure.what())));
         return 1;
