@@ -16,3 +16,5 @@ target_link_libraries(crash_writer PRIVATE paylune_core)
 paylune_add_test(test_crash_safety LABEL core SOURCES test_crash_safety.cpp LIBS SQLite::SQLite3)
 target_compile_definitions(test_crash_safety PRIVATE PAYLUNE_CRASH_WRITER="$<TARGET_FILE:crash_writer>")
 add_dependencies(test_crash_safety crash_writer)
+
+paylune_add_test(test_startup_files LABEL core SOURCES test_startup_files.cpp LIBS SQLite::SQLite3)
