@@ -18,3 +18,5 @@ target_compile_definitions(test_crash_safety PRIVATE PAYLUNE_CRASH_WRITER="$<TAR
 add_dependencies(test_crash_safety crash_writer)
 
 paylune_add_test(test_startup_files LABEL core SOURCES test_startup_files.cpp LIBS SQLite::SQLite3)
+
+paylune_add_test(test_lock_contention LABEL core SOURCES test_lock_contention.cpp LIBS SQLite::SQLite3)
