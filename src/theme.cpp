@@ -14,7 +14,6 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 
 namespace paylune::theme {
@@ -104,12 +103,37 @@ private:
         if (count == 0) return;
         int slack = available;
         for (int width : _widths) slack -= width;
+        slack < 0 ? shrink(-slack) : widen(slack);
+    }
+
+    // Extra width is shared evenly; the remainder goes to the rightmost columns.
+    void widen(int slack) {
+        const int count = static_cast<int>(_widths.size());
         for (int c = 0; c < count; ++c) {
-            // The remainder of the even share goes to the rightmost columns.
-            const bool takes_remainder = c >= count - std::abs(slack % count);
-            const int share = slack / count + (takes_remainder ? (slack < 0 ? -1 : 1) : 0);
-            _tree->setColumnWidth(c, std::max(40, _widths[static_cast<std::size_t>(c)] + share));
+            const int share = slack / count + (c >= count - slack % count ? 1 : 0);
+            _tree->setColumnWidth(c, _widths[static_cast<std::size_t>(c)] + share);
         }
+    }
+
+    // Missing width comes from each column in proportion to what it has above the minimum, so wide
+    // text columns give way before the narrow day and amount columns.
+    void shrink(int missing) {
+        int spare = 0;
+        for (int width : _widths) spare += std::max(0, width - 40);
+        missing = std::min(missing, spare);
+        std::vector<int> widths = _widths;
+        if (spare == 0) missing = 0; // every column is at the minimum already
+        spare = std::max(spare, 1);
+        int cut_so_far = 0;
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            const int own = std::max(0, widths[c] - 40);
+            const int cut = static_cast<int>(static_cast<long long>(missing) * own / spare);
+            widths[c] -= cut;
+            cut_so_far += cut;
+        }
+        // What the rounding left over comes off the widest column, so no horizontal scrolling starts.
+        *std::max_element(widths.begin(), widths.end()) -= missing - cut_so_far;
+        for (std::size_t c = 0; c < widths.size(); ++c) _tree->setColumnWidth(static_cast<int>(c), widths[c]);
     }
 
     QTreeWidget* _tree;

@@ -114,8 +114,8 @@ struct TableCard {
 TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::vector<Column>& columns,
                           const QString& style_prefix);
 
-/// Lets the columns follow the table's width: the space beyond (or missing from) the sum of the given
-/// widths is shared evenly among them, none narrower than 40, so tagged rows fill the whole width.
+/// Lets the columns follow the table's width, so tagged rows fill it: space beyond the sum of the given
+/// widths is shared evenly; missing space comes from each column by its width above the minimum of 40.
 void stretch_columns_evenly(QTreeWidget* tree, const std::vector<Column>& columns);
 
 /// Registers a screen's named copy of the table style ("D.Treeview" and so on); idempotent.
