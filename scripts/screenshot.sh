@@ -3,7 +3,7 @@
 #
 #   scripts/screenshot.sh [output folder]
 #
-# BUILD_DIR (default build) is built first; SCREEN_DISPLAY (default 51) is the Xvfb display used.
+# The program and the demo maker are built in BUILD_DIR (default build) first; SCREEN_DISPLAY (default 51) is the Xvfb display used.
 # The program runs from a copy in a temporary folder, so its data folder is the demo's alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +12,11 @@ display_number=${SCREEN_DISPLAY:-51}
 out_dir=${1:-$(mktemp -d /tmp/paylune-shots.XXXXXX)}
 mkdir -p "$out_dir"
 
-BUILD_DIR="$build_dir" scripts/build.sh >/dev/null
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+    generator=()
+    command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+    cmake -S . -B "$build_dir" "${generator[@]}" >/dev/null
+fi
 cmake --build "$build_dir" --target paylune make_demo_db >/dev/null
 
 run_dir=$(mktemp -d /tmp/paylune-demo.XXXXXX)
