@@ -12,7 +12,7 @@ bool run_store_action(QWidget* parent, const std::function<void()>& action) {
         return true;
     } catch (const std::exception& failure) {
         QMessageBox::critical(parent, STORE_ERROR_TITLE,
-                              QStringLiteral("The change could not be completed:\n%1")
+                              QStringLiteral("The action was not completed.\n\n%1")
                                   .arg(QString::fromUtf8(failure.what())));
         return false;
     }
