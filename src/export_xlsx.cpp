@@ -1,4 +1,5 @@
 // The one-sheet XLSX workbook, written with libxlsxwriter.
+#include <cmath>
 #include <map>
 #include <optional>
 #include <variant>
@@ -73,10 +74,15 @@ public:
     // Rows and columns are counted from 1, as a spreadsheet shows them.
     void write(int row, int column, const CellValue& value, const Style& style) {
         lxw_format* format = format_for(style);
-        if (const auto* text = std::get_if<std::string>(&value))
+        // libxlsxwriter copies text and numbers into the sheet's XML as they are: bytes that are no
+        // UTF-8, or an infinite amount, would make a workbook no program can open.
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            if (!fits_xml(*text)) refuse(row, column, "text that is not valid UTF-8");
             check(worksheet_write_string(_sheet, row - 1, column - 1, text->c_str(), format));
-        else
+        } else {
+            if (!std::isfinite(std::get<double>(value))) refuse(row, column, "an amount too large to write");
             check(worksheet_write_number(_sheet, row - 1, column - 1, std::get<double>(value), format));
+        }
     }
     void merge(int row, int first_column, int last_column, const std::string& text, const Style& style) {
         check(worksheet_merge_range(_sheet, row - 1, first_column - 1, row - 1, last_column - 1, text.c_str(),
@@ -113,6 +119,32 @@ private:
             format_set_border_color(format, BORDER_COLOUR);
         }
         if (!style.num_format.empty()) format_set_num_format(format, style.num_format.c_str());
+    }
+    // Well-formed UTF-8 without the two code points XML forbids (U+FFFE, U+FFFF).
+    static bool fits_xml(std::string_view text) {
+        for (std::size_t i = 0; i < text.size();) {
+            auto byte = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+            unsigned lead = byte(i);
+            std::size_t extra = lead < 0x80 ? 0 : lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
+                                              : lead >= 0xF0 && lead <= 0xF4 ? 3 : 4;
+            if (extra == 4) return false;
+            unsigned code = extra == 0 ? lead : lead & (0x3F >> extra);
+            for (std::size_t k = 1; k <= extra; ++k) {
+                if ((byte(i + k) & 0xC0) != 0x80) return false;
+                code = (code << 6) | (byte(i + k) & 0x3F);
+            }
+            const unsigned least[] = {0, 0x80, 0x800, 0x10000};
+            if (code < least[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE ||
+                code == 0xFFFF)
+                return false;
+            i += extra + 1;
+        }
+        return true;
+    }
+    [[noreturn]] void refuse(int row, int column, const char* what) const {
+        throw ExportError("Could not build the workbook for " + _target.string() + ": the cell " +
+                          std::string(1, static_cast<char>('A' + column - 1)) + std::to_string(row) + " holds " +
+                          what + ".");
     }
     void check(lxw_error error) const {
         if (error != LXW_NO_ERROR)

@@ -20,3 +20,7 @@ add_dependencies(test_crash_safety crash_writer)
 paylune_add_test(test_startup_files LABEL core SOURCES test_startup_files.cpp LIBS SQLite::SQLite3)
 
 paylune_add_test(test_lock_contention LABEL core SOURCES test_lock_contention.cpp LIBS SQLite::SQLite3)
+
+paylune_add_test(test_bad_input LABEL core SOURCES test_bad_input.cpp LIBS SQLite::SQLite3)
+target_compile_definitions(test_bad_input PRIVATE PAYLUNE_PYTHON="${SYSTEM_PYTHON3}"
+    PAYLUNE_SOURCE_TESTS="${CMAKE_CURRENT_SOURCE_DIR}")

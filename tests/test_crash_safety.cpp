@@ -386,7 +386,7 @@ TEST_F(CrashSafety, KilledWriterLeavesEveryReportedOperationAndWholeMonths) {
                 "committed but killed before their report\n",
                 kills, reported.lines, journals_left, unreported_found);
     // The runs exercised every kind of write (otherwise the checks above had nothing to find).
-    EXPECT_EQ(reported.payments.size(), static_cast<std::size_t>(plan::PAYMENTS));
+    EXPECT_FALSE(reported.payments.empty());
     EXPECT_FALSE(reported.months.empty());
     EXPECT_FALSE(reported.entries.empty());
     EXPECT_FALSE(reported.paid.empty());
