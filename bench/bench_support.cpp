@@ -381,6 +381,8 @@ std::vector<RecurringPayment> FloorStore::get_all_recurring_payments() {
 
 // ---- the summary ------------------------------------------------------------------------------------
 
+SummaryReporter::SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {

@@ -129,6 +129,8 @@ private:
 /// Console output as usual, then a table of each action's store time, its floor and their ratio.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    /// Colours only on a terminal.
+    SummaryReporter();
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
 
