@@ -24,3 +24,5 @@ paylune_add_test(test_lock_contention LABEL core SOURCES test_lock_contention.cp
 paylune_add_test(test_bad_input LABEL core SOURCES test_bad_input.cpp LIBS SQLite::SQLite3)
 target_compile_definitions(test_bad_input PRIVATE PAYLUNE_PYTHON="${SYSTEM_PYTHON3}"
     PAYLUNE_SOURCE_TESTS="${CMAKE_CURRENT_SOURCE_DIR}")
+
+paylune_add_test(test_reliability_window LABEL gui SOURCES test_reliability_window.cpp LIBS SQLite::SQLite3)

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -160,5 +161,57 @@ inline void open_to_others(const std::filesystem::path& folder) {
                                      std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add);
 }
+
+/// A second process holding a lock on the file from construction until release().
+class LockHolder {
+public:
+    /// `statements` takes the lock, e.g. "BEGIN EXCLUSIVE" or a read inside an open transaction.
+    LockHolder(const std::filesystem::path& file, const std::string& statements) {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe");
+        _pid = ::fork();
+        if (_pid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            char byte = 'x';
+            try {
+                RawDb db(file);
+                db.exec(statements);
+                byte = 'r';
+                if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
+                ::read(release[0], &byte, 1);
+                db.exec("ROLLBACK");
+            } catch (const std::exception& failure) {
+                std::fprintf(stderr, "lock holder: %s\n", failure.what());
+                if (byte != 'r') ::write(ready[1], &byte, 1);
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        _release_fd = release[1];
+        char byte = 0;
+        _holding = ::read(ready[0], &byte, 1) == 1 && byte == 'r';
+        ::close(ready[0]);
+    }
+    ~LockHolder() { release(); }
+    bool holding() const { return _holding; }
+
+    /// Lets go of the lock and waits until the other process has ended.
+    void release() {
+        if (_pid <= 0) return;
+        char byte = 'g';
+        (void)!::write(_release_fd, &byte, 1);
+        ::close(_release_fd);
+        ::waitpid(_pid, nullptr, 0);
+        _pid = -1;
+    }
+
+private:
+    pid_t _pid = -1;
+    int _release_fd = -1;
+    bool _holding = false;
+};
 
 } // namespace paylune::reliability
