@@ -55,7 +55,7 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == _tree->viewport() && event->type() == QEvent::Resize) _fit(_tree->viewport()->width());
+        if (event->type() == QEvent::Resize && watched == _tree->viewport()) _fit(_tree->viewport()->width());
         return false;
     }
 

@@ -93,7 +93,7 @@ public:
         : QObject(tree), _tree(tree), _widths(std::move(widths)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == _tree->viewport() && event->type() == QEvent::Resize) fit(_tree->viewport()->width());
+        if (event->type() == QEvent::Resize && watched == _tree->viewport()) fit(_tree->viewport()->width());
         return false;
     }
 

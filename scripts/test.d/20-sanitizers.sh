@@ -4,9 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_DIR=build-asan scripts/build.sh -DPAYLUNE_SANITIZE=ON -DPAYLUNE_WERROR=ON
 
-# Leaks are checked in every test. The few allocations that Qt's plugins and fontconfig keep for the
-# life of the process are named in tests/lsan.supp rather than turning leak checking off.
+# Leaks are checked in every test, the Qt ones included (they report none, so nothing is suppressed).
+# Any undefined behaviour stops the test that meets it.
 export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"
