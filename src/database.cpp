@@ -55,6 +55,15 @@ constexpr std::string_view CREATE_MONTH_ENTRIES = R"(CREATE TABLE IF NOT EXISTS 
     FOREIGN KEY (month_id) REFERENCES months(id) ON DELETE CASCADE
 ))";
 
+// Entries are always read a month at a time; without this index every read scans every month's entries.
+constexpr std::string_view CREATE_ENTRIES_BY_MONTH =
+    "CREATE INDEX IF NOT EXISTS month_entries_by_month ON month_entries(month_id)";
+
+// A paid entry counts at what was paid (its scheduled amount when no amount was recorded).
+const std::string TOTAL_OUT_SUM =
+    "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) ELSE amount END), 0)";
+const std::string TOTAL_PAID_SUM = "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) END), 0)";
+
 const std::string MONTH_SELECT =
     "SELECT id, year, month, income, savings_from_previous, is_closed, notes FROM months ";
 const std::string ENTRY_SELECT = "SELECT id, month_id, recurring_payment_id, name, amount, amount_paid, "
@@ -244,6 +253,8 @@ void init_db() {
     connection.execute(CREATE_RECURRING_PAYMENTS);
     connection.execute(CREATE_MONTHS);
     connection.execute(CREATE_MONTH_ENTRIES);
+    // Only a table made here gets the index: a file found on disk is never changed beyond its upgrade.
+    if (columns.empty()) connection.execute(CREATE_ENTRIES_BY_MONTH);
 }
 
 MonthRecord get_or_create_month(std::int64_t year, std::int64_t month) {
@@ -281,16 +292,10 @@ void close_month(std::int64_t month_id) {
     write_one("UPDATE months SET is_closed = 1 WHERE id = ?", month_id);
 }
 
-MonthSummary get_month_summary(std::int64_t month_id) {
-    Connection connection = _conn();
-    MonthRecord month = month_by_id(connection, month_id);
-    Statement totals(connection,
-                     "SELECT COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) "
-                     "ELSE amount END), 0) AS total_out, "
-                     "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) END), 0) "
-                     "AS total_paid FROM month_entries WHERE month_id = ?");
-    totals.bind_all(month_id);
-    totals.step();
+namespace {
+
+// The seven totals from a month and a row holding its total_out and total_paid.
+MonthSummary summary_of(const MonthRecord& month, const Statement& totals) {
     MonthSummary summary;
     summary.income = month.income.value_or(0);
     summary.savings_in = month.savings_from_previous.value_or(0);
@@ -300,6 +305,34 @@ MonthSummary get_month_summary(std::int64_t month_id) {
     summary.remaining = summary.income - summary.total_out;
     summary.total_savings = summary.savings_in + summary.remaining;
     return summary;
+}
+
+} // namespace
+
+MonthSummary get_month_summary(std::int64_t month_id) {
+    Connection connection = _conn();
+    MonthRecord month = month_by_id(connection, month_id);
+    Statement totals(connection, "SELECT " + TOTAL_OUT_SUM + " AS total_out, " + TOTAL_PAID_SUM +
+                                     " AS total_paid FROM month_entries WHERE month_id = ?");
+    totals.bind_all(month_id);
+    totals.step();
+    return summary_of(month, totals);
+}
+
+std::vector<MonthOverview> get_month_overviews() {
+    Connection connection = _conn();
+    // The same sums as get_month_summary, per month, so the figures are identical to the last bit.
+    Statement query(connection,
+                    "SELECT id, year, month, income, savings_from_previous, is_closed, notes, "
+                    "(SELECT " + TOTAL_OUT_SUM + " FROM month_entries WHERE month_id = months.id) AS total_out, "
+                    "(SELECT " + TOTAL_PAID_SUM + " FROM month_entries WHERE month_id = months.id) AS total_paid "
+                    "FROM months ORDER BY year DESC, month DESC");
+    std::vector<MonthOverview> overviews;
+    while (query.step()) {
+        MonthRecord month = read_month(query);
+        overviews.push_back({month, summary_of(month, query)});
+    }
+    return overviews;
 }
 
 std::vector<MonthEntry> get_month_entries(std::int64_t month_id) {

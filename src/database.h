@@ -66,6 +66,13 @@ struct MonthSummary {
     bool operator==(const MonthSummary&) const = default;
 };
 
+/// A month on record with its totals, as the history lists it.
+struct MonthOverview {
+    MonthRecord month;
+    MonthSummary summary;
+    bool operator==(const MonthOverview&) const = default;
+};
+
 /// Points the store at its database file (DB_PATH); main sets data/paylune.db beside the program.
 void set_db_path(const std::filesystem::path& path);
 /// The database file every store operation opens.
@@ -83,6 +90,8 @@ void close_month(std::int64_t month_id);
 
 /// The month's seven totals, worked out afresh.
 MonthSummary get_month_summary(std::int64_t month_id);
+/// Every month on record, newest first, each with the totals get_month_summary gives, in one read.
+std::vector<MonthOverview> get_month_overviews();
 /// The month's entries by category rank, day (no day first) and name.
 std::vector<MonthEntry> get_month_entries(std::int64_t month_id);
 std::int64_t add_month_entry(std::int64_t month_id, const std::string& name, double amount,

@@ -301,11 +301,13 @@ void HistoryView::_load() {
 
 // Clearing the rows also empties the selection; the detail pane keeps what it shows.
 void HistoryView::_fill_table() {
-    _months = get_all_months();
+    // One read for every month and its totals: a household with decades on record still loads at once.
+    const std::vector<MonthOverview> overviews = get_month_overviews();
+    _months.clear();
     _list->clear();
     const LocalTime now = local_now();
-    for (const MonthRecord& month : _months) {
-        const MonthSummary summary = get_month_summary(month.id);
+    for (const auto& [month, summary] : overviews) {
+        _months.push_back(month);
         const Standing standing = standing_of(month, now);
         theme::add_row(_list, month.id, row_texts(month, summary, standing.status), standing.tag);
     }

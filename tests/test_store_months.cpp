@@ -259,3 +259,40 @@ TEST_F(StoreTest, IncomeAndClosingOfAnUnknownMonthChangeNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StoreTest, MonthOverviewsGiveEachMonthWithTheFiguresOfItsOwnSummary) {
+    for (std::int64_t month : {11, 12}) get_or_create_month(2024, month);
+    MonthRecord january = get_or_create_month(2025, 1);
+    MonthRecord empty = get_or_create_month(2023, 5);
+    update_month_income(january.id, 1000.1);
+    std::int64_t paid = add_month_entry(january.id, "Rent", 700.3, "direct_debit", 1);
+    add_month_entry(january.id, "Phone", 0.1, "other", std::nullopt);
+    add_month_entry(january.id, "Card", 0.2, "credit_card", 3);
+    toggle_entry_paid(paid, 1, 650.7);
+    close_month(empty.id);
+
+    std::vector<MonthOverview> overviews = get_month_overviews();
+    std::vector<MonthRecord> months = get_all_months();
+    ASSERT_EQ(overviews.size(), months.size());
+    for (std::size_t i = 0; i < months.size(); ++i) {
+        EXPECT_EQ(overviews[i].month, months[i]);
+        EXPECT_EQ(overviews[i].summary, get_month_summary(months[i].id)) << months[i].year << "-" << months[i].month;
+    }
+    EXPECT_DOUBLE_EQ(overviews.front().summary.total_out, 650.7 + 0.1 + 0.2);
+}
+
+TEST_F(StoreTest, NoMonthsGiveNoOverviews) { EXPECT_TRUE(get_month_overviews().empty()); }
+
+TEST_F(StoreTest, ANewFileReadsEntriesByMonthThroughAnIndex) {
+    RawDb db(file());
+    EXPECT_EQ(db.one("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'month_entries' "
+                     "AND sql LIKE '%(month_id)%'"),
+              "1");
+    std::string before = bytes();
+    init_db();
+    EXPECT_EQ(bytes(), before);
+}
+
+} // namespace
