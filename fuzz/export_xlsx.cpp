@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -45,6 +46,15 @@ std::string first_bytes(const std::filesystem::path& file, std::size_t count) {
     return bytes;
 }
 
+// Whether the workbook shows the entry: its category is one of the five or none.
+bool listed(const MonthEntry& entry) {
+    static const char* const KEYS[] = {"", "direct_debit", "credit_card", "loan", "variable", "other"};
+    std::string key = entry.category.value_or("");
+    for (const char* known : KEYS)
+        if (key == known) return true;
+    return false;
+}
+
 } // namespace
 
 int export_xlsx(const std::uint8_t* data, std::size_t size) {
@@ -56,6 +66,12 @@ int export_xlsx(const std::uint8_t* data, std::size_t size) {
         report::export_xlsx(month.month, month.entries, month.summary, target);
     } catch (const report::ExportError&) {
         written = false;
+    }
+    for (const MonthEntry& entry : month.entries) {
+        if (!listed(entry) || !written) continue;
+        // libxlsxwriter copies text and numbers into the XML as they are; these would break the file.
+        require(is_valid_utf8(entry.name), "a name that is no UTF-8 is refused, not written", entry.name);
+        require(std::isfinite(entry.amount), "an infinite or undefined amount is refused, not written");
     }
     if (written) {
         require(first_bytes(target, 4) == std::string("PK\x03\x04", 4), "a written workbook is a zip file");
