@@ -1,8 +1,8 @@
 // paylune_bench_screens: what the user waits for on each screen's load, store calls and table fill
-// and one paint together, over the 50-year database ("full"), the same with an index on
-// month_entries(month_id) ("indexed") and an empty store ("empty"); and the main window built,
-// shown and painted in a process that has already built one (the part of start-up that is the
-// program's own, with the toolkit's one-time costs already paid).
+// and one paint together, over the 50-year database as the store makes it ("full"), the same data
+// in a file without the index on month_entries(month_id) ("no_index") and an empty store
+// ("empty"); and the main window built, shown and painted in a process that has already built one
+// (the part of start-up that is the program's own, with the toolkit's one-time costs already paid).
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
@@ -22,18 +22,18 @@
 namespace paylune::bench {
 namespace {
 
-enum class Db { full, indexed, empty };
+enum class Db { full, no_index, empty };
 
 const char* db_label(Db db) {
     switch (db) {
     case Db::full: return "full";
-    case Db::indexed: return "indexed";
+    case Db::no_index: return "no_index";
     case Db::empty: return "empty";
     }
     return "?";
 }
 
-std::filesystem::path big_db(Db db) { return db == Db::indexed ? setup().indexed_db : setup().full_db; }
+std::filesystem::path big_db(Db db) { return db == Db::no_index ? setup().no_index_db : setup().full_db; }
 
 /// The dashboard opens the local clock's month: fix the clock on the newest month on record.
 void clock_on_newest_month() {
@@ -71,7 +71,7 @@ void register_screen_benchmarks() {
             set_fixed_clock(std::nullopt);
         })->UseRealTime()->Unit(benchmark::kMicrosecond);
     };
-    for (Db db : {Db::full, Db::indexed, Db::empty}) {
+    for (Db db : {Db::full, Db::no_index, Db::empty}) {
         std::string label = db_label(db);
         std::filesystem::path month_base = db == Db::empty ? setup().one_month_db : big_db(db);
         std::filesystem::path reading_base = db == Db::empty ? setup().empty_db : big_db(db);

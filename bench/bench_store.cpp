@@ -1,20 +1,16 @@
 // paylune_bench_store: every store call sequence a screen makes for one user action, over the
-// 50-year database ("full"), over the same with an index on month_entries(month_id) ("indexed",
-// the schema change the figures argue for) and over an empty one ("empty": a new store holding
+// 50-year database as the store makes it ("full", with its index on month_entries(month_id)), over
+// the same data in a file without that index ("no_index": a file from before the index, or from
+// elsewhere, which init_db leaves as it is) and over an empty one ("empty": a new store holding
 // only the rows the action needs), each beside its floor: the same queries on one open
-// connection, prepared once. "history_one_query" measures the other proposal: all month
-// summaries of the history in one query on one connection.
+// connection, prepared once. The history is measured as the screen loads it (one
+// get_month_overviews) and, for comparison, as it loaded before (one get_month_summary per month).
 
+#include <cstdio>
 #include <exception>
 #include <string>
 
-#include <sqlite3.h>
-
-#include <cstdio>
-
 #include "bench_support.h"
-#include "money.h"
-#include "sqlite_handle.h"
 
 namespace paylune::bench {
 namespace {
@@ -25,6 +21,7 @@ struct StoreApi {
     std::vector<MonthRecord> get_all_months() { return paylune::get_all_months(); }
     void update_month_income(std::int64_t id, double income) { paylune::update_month_income(id, income); }
     MonthSummary get_month_summary(std::int64_t id) { return paylune::get_month_summary(id); }
+    std::vector<MonthOverview> get_month_overviews() { return paylune::get_month_overviews(); }
     std::vector<MonthEntry> get_month_entries(std::int64_t id) { return paylune::get_month_entries(id); }
     std::int64_t add_month_entry(std::int64_t id, const std::string& name, double amount, const std::string& category,
                                  std::optional<std::int64_t> day) {
@@ -52,6 +49,7 @@ struct FloorApi {
     std::vector<MonthRecord> get_all_months() { return floor.get_all_months(); }
     void update_month_income(std::int64_t id, double income) { floor.update_month_income(id, income); }
     MonthSummary get_month_summary(std::int64_t id) { return floor.get_month_summary(id); }
+    std::vector<MonthOverview> get_month_overviews() { return floor.get_month_overviews(); }
     std::vector<MonthEntry> get_month_entries(std::int64_t id) { return floor.get_month_entries(id); }
     std::int64_t add_month_entry(std::int64_t id, const std::string& name, double amount, const std::string& category,
                                  std::optional<std::int64_t> day) {
@@ -69,12 +67,12 @@ struct FloorApi {
     void remove_month(YearMonth ym) { bench::remove_month(floor.handle(), ym); }
 };
 
-enum class Db { full, indexed, empty };
+enum class Db { full, no_index, empty };
 
 const char* db_label(Db db) {
     switch (db) {
     case Db::full: return "full";
-    case Db::indexed: return "indexed";
+    case Db::no_index: return "no_index";
     case Db::empty: return "empty";
     }
     return "?";
@@ -101,7 +99,7 @@ struct Action {
     void (*floor)(benchmark::State&, FloorApi&, Db);
 };
 
-std::filesystem::path big_db(Db db) { return db == Db::indexed ? setup().indexed_db : setup().full_db; }
+std::filesystem::path big_db(Db db) { return db == Db::no_index ? setup().no_index_db : setup().full_db; }
 std::filesystem::path base_month_db(Db db) { return db == Db::empty ? setup().one_month_db : big_db(db); }
 std::filesystem::path base_reading_db(Db db) { return db == Db::empty ? setup().empty_db : big_db(db); }
 std::filesystem::path base_seed_db(Db db) { return db == Db::empty ? setup().payments_db : big_db(db); }
@@ -232,9 +230,17 @@ void run_recurring_load(benchmark::State& state, Api& api, Db) {
     state.counters["payments"] = static_cast<double>(count);
 }
 
-/// The history's load as the screen builds it: every month, then one summary per month.
+/// The history's load as the screen makes it: every month with its totals in one store call.
 template <typename Api>
 std::size_t history_load(Api& api) {
+    std::vector<MonthOverview> overviews = api.get_month_overviews();
+    benchmark::DoNotOptimize(overviews.data());
+    return overviews.size();
+}
+
+/// The history's load as it was made before, for comparison: every month, then one summary per month.
+template <typename Api>
+std::size_t history_per_month(Api& api) {
     std::vector<MonthRecord> months = api.get_all_months();
     for (const MonthRecord& month : months) benchmark::DoNotOptimize(api.get_month_summary(month.id));
     return months.size();
@@ -244,6 +250,13 @@ template <typename Api>
 void run_history_load(benchmark::State& state, Api& api, Db) {
     std::size_t months = 0;
     for (auto _ : state) months = history_load(api);
+    state.counters["months"] = static_cast<double>(months);
+}
+
+template <typename Api>
+void run_history_per_month(benchmark::State& state, Api& api, Db) {
+    std::size_t months = 0;
+    for (auto _ : state) months = history_per_month(api);
     state.counters["months"] = static_cast<double>(months);
 }
 
@@ -259,105 +272,6 @@ void run_history_detail(benchmark::State& state, Api& api, Db db) {
     }
 }
 
-/// The proposed store call for the history: every month with its totals from one query on one
-/// connection, totalled as get_month_summary totals them.
-struct MonthWithSummary {
-    MonthRecord month;
-    MonthSummary summary;
-};
-
-constexpr const char* ALL_MONTH_SUMMARIES =
-    "SELECT m.id, m.year, m.month, m.income, m.savings_from_previous, m.is_closed, m.notes, "
-    "COALESCE(SUM(CASE WHEN e.is_paid = 1 THEN COALESCE(e.amount_paid, e.amount) ELSE e.amount END), 0) "
-    "AS total_out, "
-    "COALESCE(SUM(CASE WHEN e.is_paid = 1 THEN COALESCE(e.amount_paid, e.amount) END), 0) AS total_paid "
-    "FROM months m LEFT JOIN month_entries e ON e.month_id = m.id "
-    "GROUP BY m.id ORDER BY m.year DESC, m.month DESC";
-
-MonthSummary summary_of(const MonthRecord& month, double total_out, double total_paid) {
-    MonthSummary summary;
-    summary.income = month.income.value_or(0);
-    summary.savings_in = month.savings_from_previous.value_or(0);
-    summary.total_out = total_out;
-    summary.total_paid = total_paid;
-    summary.total_unpaid = total_out - total_paid;
-    summary.remaining = summary.income - total_out;
-    summary.total_savings = summary.savings_in + summary.remaining;
-    return summary;
-}
-
-/// As the store would run it: its own connection, foreign keys on, rows read by column name.
-std::vector<MonthWithSummary> proposed_all_month_summaries() {
-    Connection connection(db_path());
-    connection.execute("PRAGMA foreign_keys = ON");
-    Statement query(connection, ALL_MONTH_SUMMARIES);
-    std::vector<MonthWithSummary> rows;
-    while (query.step()) {
-        MonthRecord month{query.int64("id"),
-                          query.int64("year"),
-                          query.int64("month"),
-                          query.optional_real("income"),
-                          query.optional_real("savings_from_previous"),
-                          query.optional_int64("is_closed"),
-                          query.optional_text("notes")};
-        rows.push_back({month, summary_of(month, query.real("total_out"), query.real("total_paid"))});
-    }
-    return rows;
-}
-
-/// The same query on the floor's open connection, prepared once per run.
-class FloorMonthSummaries {
-public:
-    explicit FloorMonthSummaries(sqlite3* db) {
-        if (sqlite3_prepare_v2(db, ALL_MONTH_SUMMARIES, -1, &_stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-    }
-    ~FloorMonthSummaries() { sqlite3_finalize(_stmt); }
-    FloorMonthSummaries(const FloorMonthSummaries&) = delete;
-    FloorMonthSummaries& operator=(const FloorMonthSummaries&) = delete;
-    std::vector<MonthWithSummary> read() {
-        std::vector<MonthWithSummary> rows;
-        while (sqlite3_step(_stmt) == SQLITE_ROW) {
-            auto real = [this](int c) {
-                return sqlite3_column_type(_stmt, c) == SQLITE_NULL ? std::nullopt
-                                                                    : std::optional(sqlite3_column_double(_stmt, c));
-            };
-            auto integer = [this](int c) {
-                return sqlite3_column_type(_stmt, c) == SQLITE_NULL ? std::nullopt
-                                                                    : std::optional(sqlite3_column_int64(_stmt, c));
-            };
-            const unsigned char* notes = sqlite3_column_text(_stmt, 6);
-            MonthRecord month{sqlite3_column_int64(_stmt, 0), sqlite3_column_int64(_stmt, 1),
-                              sqlite3_column_int64(_stmt, 2),  real(3), real(4), integer(5),
-                              notes ? std::optional<std::string>(reinterpret_cast<const char*>(notes)) : std::nullopt};
-            rows.push_back({month, summary_of(month, sqlite3_column_double(_stmt, 7), sqlite3_column_double(_stmt, 8))});
-        }
-        sqlite3_reset(_stmt);
-        return rows;
-    }
-
-private:
-    sqlite3_stmt* _stmt = nullptr;
-};
-
-void run_history_one_query_store(benchmark::State& state, StoreApi&, Db) {
-    std::size_t months = 0;
-    for (auto _ : state) {
-        std::vector<MonthWithSummary> rows = proposed_all_month_summaries();
-        benchmark::DoNotOptimize(rows.data());
-        months = rows.size();
-    }
-    state.counters["months"] = static_cast<double>(months);
-}
-
-void run_history_one_query_floor(benchmark::State& state, FloorApi& api, Db) {
-    FloorMonthSummaries query(api.floor.handle());
-    for (auto _ : state) {
-        std::vector<MonthWithSummary> rows = query.read();
-        benchmark::DoNotOptimize(rows.data());
-    }
-}
-
 #define ACTION(name, base) Action{#name, base, run_##name<StoreApi>, run_##name<FloorApi>}
 
 const std::vector<Action>& actions() {
@@ -367,8 +281,8 @@ const std::vector<Action>& actions() {
         ACTION(add_entry, base_month_db),       ACTION(edit_entry, base_month_db),
         ACTION(delete_entry, base_month_db),    ACTION(mark_paid, base_month_db),
         ACTION(unmark_paid, base_month_db),     ACTION(recurring_load, base_reading_db),
-        ACTION(history_load, base_reading_db),  ACTION(history_detail, base_month_db),
-        Action{"history_one_query", base_reading_db, run_history_one_query_store, run_history_one_query_floor},
+        ACTION(history_load, base_reading_db),  ACTION(history_per_month, base_reading_db),
+        ACTION(history_detail, base_month_db),
     };
     return list;
 }
@@ -377,7 +291,7 @@ void skip_with(benchmark::State& state, const std::exception& failure) { state.S
 
 void register_store_benchmarks() {
     for (const Action& action : actions()) {
-        for (Db db : {Db::full, Db::indexed, Db::empty}) {
+        for (Db db : {Db::full, Db::no_index, Db::empty}) {
             std::string name = action.name + "/" + db_label(db);
             benchmark::RegisterBenchmark((name + "/store").c_str(), [action, db, name](benchmark::State& state) {
                 try {
@@ -403,9 +317,10 @@ void register_store_benchmarks() {
     }
 
     // The history's load at several sizes, to show how it grows with the months on record.
-    enum class Load { per_month, one_query };
+    enum class Load { overviews, per_month };
     auto growth = [](const std::string& family, const std::map<int, std::filesystem::path>* dbs, Load load,
                      bool floor_side) {
+        auto load_with = [load](auto& api) { return load == Load::overviews ? history_load(api) : history_per_month(api); };
         auto* registered = benchmark::RegisterBenchmark(
             (family + (floor_side ? "/floor" : "/store")).c_str(), [=](benchmark::State& state) {
                 int months = static_cast<int>(state.range(0));
@@ -416,17 +331,10 @@ void register_store_benchmarks() {
                     if (floor_side) {
                         FloorStore floor(file);
                         FloorApi api{floor};
-                        FloorMonthSummaries one_query(floor.handle());
-                        for (auto _ : state) {
-                            if (load == Load::per_month) history_load(api);
-                            else benchmark::DoNotOptimize(one_query.read().data());
-                        }
+                        for (auto _ : state) load_with(api);
                     } else {
                         StoreApi api;
-                        for (auto _ : state) {
-                            if (load == Load::per_month) history_load(api);
-                            else benchmark::DoNotOptimize(proposed_all_month_summaries().data());
-                        }
+                        for (auto _ : state) load_with(api);
                     }
                     state.SetComplexityN(months);
                 } catch (const std::exception& failure) {
@@ -438,27 +346,16 @@ void register_store_benchmarks() {
     };
     const Setup& s = setup();
     for (bool floor_side : {false, true}) {
-        growth("history_load_growth", &s.history_dbs, Load::per_month, floor_side);
-        growth("history_load_growth_indexed", &s.history_indexed_dbs, Load::per_month, floor_side);
-        growth("history_one_query_growth", &s.history_dbs, Load::one_query, floor_side);
-        growth("history_one_query_growth_indexed", &s.history_indexed_dbs, Load::one_query, floor_side);
+        growth("history_load_growth", &s.history_dbs, Load::overviews, floor_side);
+        growth("history_load_growth_no_index", &s.history_no_index_dbs, Load::overviews, floor_side);
+        growth("history_per_month_growth", &s.history_dbs, Load::per_month, floor_side);
+        growth("history_per_month_growth_no_index", &s.history_no_index_dbs, Load::per_month, floor_side);
     }
 }
 
-/// Checks, before anything is timed, that the floor and the proposed query give the store's own
-/// records, so that the ratios compare like with like.
-/// The seven totals as the screens show them.
-std::string shown(const MonthSummary& summary) {
-    std::string text;
-    for (double amount : {summary.income, summary.savings_in, summary.total_out, summary.total_paid,
-                          summary.total_unpaid, summary.remaining, summary.total_savings})
-        text += money_text(amount) + " ";
-    return text;
-}
-
-/// Checks, before anything is timed, that the floor and the proposed one-query history give the
-/// store's own records, so that the ratios compare like with like. The one-query totals may add
-/// the same amounts in another order; they must then still show the same money text.
+/// Checks, before anything is timed, that the floor gives the store's own records, so that the
+/// ratios compare like with like, and that the history's one read gives exactly the totals that
+/// get_month_summary gives month by month.
 void check_like_for_like(const std::filesystem::path& base, const char* label) {
     use_copy_of(base, work_file(std::string("check_") + label));
     FloorStore floor(db_path());
@@ -473,29 +370,24 @@ void check_like_for_like(const std::filesystem::path& base, const char* label) {
     expect(get_all_recurring_payments() == floor.get_all_recurring_payments(), "recurring payments");
     std::vector<MonthRecord> months = get_all_months();
     expect(months == floor.get_all_months(), "all months");
-    std::vector<MonthWithSummary> proposed = proposed_all_month_summaries();
-    FloorMonthSummaries floor_query(floor.handle());
-    std::vector<MonthWithSummary> floor_proposed = floor_query.read();
-    expect(proposed.size() == months.size() && floor_proposed.size() == months.size(), "one-query month count");
+    std::vector<MonthOverview> overviews = get_month_overviews();
+    expect(overviews == floor.get_month_overviews(), "floor overviews");
+    expect(overviews.size() == months.size(), "overview count");
+    int summary_differences = 0;
     int floor_differences = 0;
-    int inexact = 0;
-    int shown_differences = 0;
-    for (std::size_t index = 0; index < months.size() && index < proposed.size() && index < floor_proposed.size();
-         ++index) {
+    for (std::size_t index = 0; index < months.size() && index < overviews.size(); ++index) {
         MonthSummary summary = get_month_summary(months[index].id);
         floor_differences += summary != floor.get_month_summary(months[index].id);
-        expect(proposed[index].month == months[index], "one-query month record");
-        inexact += proposed[index].summary != summary || floor_proposed[index].summary != summary;
-        shown_differences +=
-            shown(proposed[index].summary) != shown(summary) || shown(floor_proposed[index].summary) != shown(summary);
+        expect(overviews[index].month == months[index], "overview month record");
+        summary_differences += overviews[index].summary != summary;
     }
     expect(floor_differences == 0, std::to_string(floor_differences) + " floor summaries");
-    expect(shown_differences == 0, std::to_string(shown_differences) + " one-query summaries as shown");
+    expect(summary_differences == 0, std::to_string(summary_differences) + " overviews against get_month_summary");
     std::string found;
     for (const std::string& difference : differences) found += (found.empty() ? "" : ", ") + difference;
-    std::printf("like-for-like check (%s, %zu months): %s; one-query totals bit-identical in %zu of %zu months\n",
-                label, months.size(), found.empty() ? "same records and same money text" : ("DIFFERENT: " + found).c_str(),
-                months.size() - static_cast<std::size_t>(inexact), months.size());
+    std::printf("like-for-like check (%s, %zu months): %s\n", label, months.size(),
+                found.empty() ? "same records; overviews bit-identical to get_month_summary in every month"
+                              : ("DIFFERENT: " + found).c_str());
     std::fflush(stdout);
 }
 
@@ -506,7 +398,7 @@ int main(int argc, char** argv) {
     return paylune::bench::run_benchmark_program(argc, argv, paylune::bench::Needs::store, [] {
         if (paylune::bench::setup().check) {
             paylune::bench::check_like_for_like(paylune::bench::setup().full_db, "full");
-            paylune::bench::check_like_for_like(paylune::bench::setup().indexed_db, "indexed");
+            paylune::bench::check_like_for_like(paylune::bench::setup().no_index_db, "no_index");
         }
         paylune::bench::register_store_benchmarks();
     });

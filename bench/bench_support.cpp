@@ -93,6 +93,18 @@ MonthRecord read_month(const Use& row) {
     return {row.int64(0), row.int64(1), row.int64(2), row.oreal(3), row.oreal(4), row.oint64(5), row.otext(6)};
 }
 
+MonthSummary summary_of(const MonthRecord& month, double total_out, double total_paid) {
+    MonthSummary summary;
+    summary.income = month.income.value_or(0);
+    summary.savings_in = month.savings_from_previous.value_or(0);
+    summary.total_out = total_out;
+    summary.total_paid = total_paid;
+    summary.total_unpaid = total_out - total_paid;
+    summary.remaining = summary.income - total_out;
+    summary.total_savings = summary.savings_in + summary.remaining;
+    return summary;
+}
+
 std::string two_digits_key(std::int64_t year, std::int64_t month) {
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%04lld-%02lld", static_cast<long long>(year), static_cast<long long>(month));
@@ -112,6 +124,9 @@ std::string today() {
 #define ENTRY_COLUMNS                                                                                        \
     "id, month_id, recurring_payment_id, name, amount, amount_paid, category, day_of_month, is_paid, "     \
     "date_paid, notes"
+// The store's two sums over a month's entries: a paid entry counts at what was paid.
+#define TOTAL_OUT_SUM "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) ELSE amount END), 0)"
+#define TOTAL_PAID_SUM "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) END), 0)"
 #define PAYMENT_COLUMNS                                                                                      \
     "id, name, amount, category, day_of_month, start_month, end_month, outstanding_balance, notes, is_active"
 
@@ -160,6 +175,45 @@ std::int64_t RawDb::scalar(const std::string& sql) {
     return value;
 }
 
+namespace {
+
+/// Names of the indexes whose first column is month_entries.month_id.
+std::vector<std::string> month_index_names(RawDb& db) {
+    sqlite3_stmt* stmt = nullptr;
+    const char* sql = "SELECT m.name FROM sqlite_master AS m, pragma_index_info(m.name) AS i "
+                      "WHERE m.type = 'index' AND m.tbl_name = 'month_entries' AND i.seqno = 0 "
+                      "AND i.name = 'month_id'";
+    if (sqlite3_prepare_v2(db.handle(), sql, -1, &stmt, nullptr) != SQLITE_OK) fail(db.handle(), sql);
+    std::vector<std::string> names;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return names;
+}
+
+std::string quoted_name(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+} // namespace
+
+bool has_month_index(const std::filesystem::path& file) {
+    RawDb db(file);
+    return !month_index_names(db).empty();
+}
+
+std::filesystem::path copy_without_month_index(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    RawDb db(to);
+    for (const std::string& name : month_index_names(db)) db.exec("DROP INDEX " + quoted_name(name));
+    // Without the freed pages the file is laid out as one that never had the index.
+    db.exec("VACUUM");
+    if (!month_index_names(db).empty()) throw std::runtime_error("the index is still there: " + to.string());
+    return to;
+}
+
 void remove_month(sqlite3* db, YearMonth ym) {
     std::string where = "(SELECT id FROM months WHERE year = " + std::to_string(ym.year) +
                         " AND month = " + std::to_string(ym.month) + ")";
@@ -196,9 +250,11 @@ FloorStore::FloorStore(const std::filesystem::path& file) {
         "FROM recurring_payments WHERE is_active = 1 AND (start_month IS NULL OR start_month <= ?) "
         "AND (end_month IS NULL OR end_month >= ?) ORDER BY id");
     _set_income = prepare("UPDATE months SET income = ? WHERE id = ?");
-    _totals = prepare("SELECT COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) ELSE amount END), 0), "
-                      "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) END), 0) "
-                      "FROM month_entries WHERE month_id = ?");
+    _totals = prepare("SELECT " TOTAL_OUT_SUM ", " TOTAL_PAID_SUM " FROM month_entries WHERE month_id = ?");
+    _overviews = prepare("SELECT " MONTH_COLUMNS ", "
+                         "(SELECT " TOTAL_OUT_SUM " FROM month_entries WHERE month_id = months.id), "
+                         "(SELECT " TOTAL_PAID_SUM " FROM month_entries WHERE month_id = months.id) "
+                         "FROM months ORDER BY year DESC, month DESC");
     _entries = prepare((std::string("SELECT " ENTRY_COLUMNS " FROM month_entries WHERE month_id = ? ORDER BY ") +
                         _CAT_ORDER + ", day_of_month, name")
                            .c_str());
@@ -304,15 +360,17 @@ MonthSummary FloorStore::get_month_summary(std::int64_t month_id) {
     Use totals(_totals);
     totals.i(1, month_id);
     totals.row();
-    MonthSummary summary;
-    summary.income = month.income.value_or(0);
-    summary.savings_in = month.savings_from_previous.value_or(0);
-    summary.total_out = totals.real(0);
-    summary.total_paid = totals.real(1);
-    summary.total_unpaid = summary.total_out - summary.total_paid;
-    summary.remaining = summary.income - summary.total_out;
-    summary.total_savings = summary.savings_in + summary.remaining;
-    return summary;
+    return summary_of(month, totals.real(0), totals.real(1));
+}
+
+std::vector<MonthOverview> FloorStore::get_month_overviews() {
+    Use query(_overviews);
+    std::vector<MonthOverview> overviews;
+    while (query.row()) {
+        MonthRecord month = read_month(query);
+        overviews.push_back({month, summary_of(month, query.real(7), query.real(8))});
+    }
+    return overviews;
 }
 
 std::vector<MonthEntry> FloorStore::get_month_entries(std::int64_t month_id) {
@@ -497,12 +555,6 @@ GeneratedCounts counts_of(const std::filesystem::path& file) {
     return counts;
 }
 
-std::filesystem::path indexed_copy(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-    RawDb(to).exec(MONTH_ID_INDEX);
-    return to;
-}
-
 void prepare_databases(Setup& s, Needs needs) {
     std::filesystem::path base = s.workdir / "base";
     std::filesystem::create_directories(base);
@@ -511,6 +563,7 @@ void prepare_databases(Setup& s, Needs needs) {
         generate_database(s.full_db, s.full_options);
     }
     s.full = counts_of(s.full_db);
+    s.full_has_month_index = has_month_index(s.full_db);
     if (s.full.months == 0) throw std::runtime_error("the full database holds no month: " + s.full_db.string());
     long per_month = s.full.entries / s.full.months;
 
@@ -518,7 +571,7 @@ void prepare_databases(Setup& s, Needs needs) {
     s.empty_db = base / "empty.db";
     generate_database(s.empty_db, {0, 0, 0, s.full.last_month});
     if (needs == Needs::reports) return;
-    s.indexed_db = indexed_copy(s.full_db, base / "full_indexed.db");
+    s.no_index_db = copy_without_month_index(s.full_db, base / "full_no_index.db");
     s.one_month_db = base / "one_month.db";
     generate_database(s.one_month_db, {1, options.entries, 0, s.full.last_month});
     s.payments_db = base / "payments.db";
@@ -527,8 +580,8 @@ void prepare_databases(Setup& s, Needs needs) {
         s.history_dbs[months] = base / ("history_" + std::to_string(months) + ".db");
         options.months = months;
         generate_database(s.history_dbs[months], options);
-        s.history_indexed_dbs[months] =
-            indexed_copy(s.history_dbs[months], base / ("history_" + std::to_string(months) + "_indexed.db"));
+        s.history_no_index_dbs[months] =
+            copy_without_month_index(s.history_dbs[months], base / ("history_" + std::to_string(months) + "_no_index.db"));
     }
 }
 
@@ -575,9 +628,12 @@ int run_benchmark_program(int argc, char** argv, Needs needs, const std::functio
         std::fprintf(stderr, "%s: %s\n", argv[0], failure.what());
         return 2;
     }
-    std::fprintf(stdout, "full database: %s: %d months (%s to %s), %ld entries, %d recurring payments\n",
+    std::fprintf(stdout,
+                 "full database: %s: %d months (%s to %s), %ld entries, %d recurring payments, %s index on "
+                 "month_entries(month_id)\n",
                  s.full_db.c_str(), s.full.months, month_key(s.full.first_month).c_str(),
-                 month_key(s.full.last_month).c_str(), s.full.entries, s.full.payments);
+                 month_key(s.full.last_month).c_str(), s.full.entries, s.full.payments,
+                 s.full_has_month_index ? "with an" : "WITHOUT an");
     std::fflush(stdout);
 
     int rest_count = static_cast<int>(rest.size());

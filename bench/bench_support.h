@@ -31,14 +31,15 @@ struct Setup {
     GenerateOptions full_options; ///< how the full database was (or is to be) generated
     std::filesystem::path full_db;
     GeneratedCounts full;          ///< what the full database holds
-    std::filesystem::path indexed_db; ///< the full database with an index on month_entries(month_id)
+    bool full_has_month_index = false; ///< whether the full database has an index on month_entries(month_id)
+    std::filesystem::path no_index_db; ///< the full database's data in a file without that index
     std::filesystem::path empty_db; ///< init_db only
     std::filesystem::path one_month_db; ///< the newest month with its entries, nothing else
     std::filesystem::path payments_db;  ///< the recurring payments, no month
     std::vector<int> history_sizes{60, 300, 600};
     bool check = true; ///< compare the floor's records with the store's before timing
     std::map<int, std::filesystem::path> history_dbs; ///< months on record -> database
-    std::map<int, std::filesystem::path> history_indexed_dbs; ///< the same, with the index
+    std::map<int, std::filesystem::path> history_no_index_dbs; ///< the same, without the index
 };
 
 /// The run's setup; valid once run_benchmark_program has parsed the command line.
@@ -64,9 +65,11 @@ private:
     sqlite3* _db = nullptr;
 };
 
-/// The index the measurements propose for the store's schema.
-inline constexpr const char* MONTH_ID_INDEX =
-    "CREATE INDEX IF NOT EXISTS month_entries_month_id ON month_entries(month_id)";
+/// Whether the file has an index leading with month_entries.month_id (init_db makes one in new files).
+bool has_month_index(const std::filesystem::path& file);
+/// Copies `from` to `to` and drops every index leading with month_entries.month_id from the copy, then
+/// vacuums it: the same data laid out as a file from before the index (or from elsewhere) would be.
+std::filesystem::path copy_without_month_index(const std::filesystem::path& from, const std::filesystem::path& to);
 
 /// Removes a month and its entries (the store never deletes a month; the benchmarks do, to open it again).
 void remove_month(sqlite3* db, YearMonth ym);
@@ -84,6 +87,8 @@ public:
     std::vector<MonthRecord> get_all_months();
     void update_month_income(std::int64_t month_id, double income);
     MonthSummary get_month_summary(std::int64_t month_id);
+    /// Every month with its totals, by the store's correlated-subquery SQL.
+    std::vector<MonthOverview> get_month_overviews();
     std::vector<MonthEntry> get_month_entries(std::int64_t month_id);
     std::int64_t add_month_entry(std::int64_t month_id, const std::string& name, double amount,
                                  const std::string& category, std::optional<std::int64_t> day_of_month);
@@ -117,6 +122,7 @@ private:
     sqlite3_stmt* _seed_entries = nullptr;
     sqlite3_stmt* _set_income = nullptr;
     sqlite3_stmt* _totals = nullptr;
+    sqlite3_stmt* _overviews = nullptr;
     sqlite3_stmt* _entries = nullptr;
     sqlite3_stmt* _add_entry = nullptr;
     sqlite3_stmt* _mark_paid = nullptr;

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds Release in build-bench, generates the 50-year database, runs the store benchmarks (all
-# cores, then pinned to two cores), the report benchmarks, the screen loads and the start-up measure, and prints
-# their figures and ratios. Everything printed is also kept in build-bench/bench-results/.
+# Builds Release in build-bench, generates the 50-year database (the store's own schema, index
+# included; each benchmark program makes its copy without the index itself), runs the store
+# benchmarks (all cores, then pinned to two cores), the report benchmarks, the screen loads and the
+# start-up measure, and prints their figures and ratios. Everything printed is also kept in
+# build-bench/bench-results/.
 #
 # Knobs: BUILD_DIR (default build-bench), BENCH_MIN_TIME (seconds, default 0.3),
 # BENCH_REPETITIONS (default 3; the summaries use the median), BENCH_FILTER (a benchmark regex),
-# SKIP_PINNED=1, SKIP_STARTUP=1, RUNS (start-up runs per program, default 10).
+# SKIP_PINNED=1, SKIP_STARTUP=1 (everything but the start-up measure), RUNS (start-up runs per
+# program, default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-bench}
