@@ -6,12 +6,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include "categories.h"
+#include "message_box.h"
 #include "money.h"
 #include "theme.h"
 
@@ -73,7 +73,8 @@ QLineEdit* FormDialog::_field(const QString& label, const QString& value, const 
 QComboBox* FormDialog::_add_category_menu(const QString& selected_label) {
     auto* menu = new QComboBox(this);
     menu->setObjectName("cat_var");
-    for (const std::string& label : CAT_LABELS) menu->addItem(QString::fromStdString(label));
+    for (const std::string& label : CAT_LABELS)
+        menu->addItem(QString::fromStdString(label));
     menu->setCurrentText(selected_label);
     menu->setMinimumHeight(28);
     _layout->addWidget(margined(menu, 20, 2, 20, 0));
@@ -89,7 +90,8 @@ void FormDialog::_add_button_row(const QString& confirm_text, int margin_above, 
     confirm->setObjectName("save_btn");
     auto* cancel = theme::make_button(row_holder, "Cancel", 100, 30, theme::CANCEL_BUTTON, 6, 13);
     cancel->setObjectName("cancel_btn");
-    for (QPushButton* button : {confirm, cancel}) button->setAutoDefault(false);
+    for (QPushButton* button : {confirm, cancel})
+        button->setAutoDefault(false);
     confirm->setFixedHeight(30);
     confirm->setMinimumWidth(100);
     confirm->setCursor(Qt::PointingHandCursor);
@@ -103,9 +105,13 @@ void FormDialog::_add_button_row(const QString& confirm_text, int margin_above, 
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void FormDialog::_add_space(int pixels) { _layout->addSpacing(pixels); }
+void FormDialog::_add_space(int pixels) {
+    _layout->addSpacing(pixels);
+}
 
-void FormDialog::_refuse(const QString& message) { QMessageBox::critical(this, "Error", message); }
+void FormDialog::_refuse(const QString& message) {
+    show_box(this, QMessageBox::Critical, "Error", message);
+}
 
 void FormDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
@@ -123,7 +129,9 @@ void FormDialog::keyPressEvent(QKeyEvent* event) {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QString day_text(const std::optional<MonthEntry>& entry) {
     if (!entry || entry->day_of_month.value_or(0) == 0) return {};
@@ -135,7 +143,8 @@ QString day_text(const std::optional<MonthEntry>& entry) {
 EntryDialog::EntryDialog(QWidget* parent, const QString& title, const std::optional<MonthEntry>& entry)
     : FormDialog(parent, title, 420, 360) {
     _name = _field("Name:", entry ? q(entry->name) : QString(), QString(), "name_var");
-    _amount = _field("Amount (£):", entry ? q(two_decimals(entry->amount)) : QString(), "e.g. 450.00", "amount_var");
+    _amount = _field("Amount (£):", entry ? q(two_decimals(entry->amount)) : QString(), "e.g. 450.00",
+                     "amount_var");
     _day = _field("Day of month (1–31, when it goes out — optional):", day_text(entry), "e.g. 1", "day_var");
     _add_label("Category:", 8);
     _category = _add_category_menu(q(entry ? category_form_label(entry->category.value_or("")) : "Other"));
@@ -169,10 +178,12 @@ MarkPaidDialog::MarkPaidDialog(QWidget* parent, const MonthEntry& entry)
     _layout->addWidget(margined(name, 20, 18, 20, 4));
 
     auto* scheduled = new QLabel(
-        QStringLiteral("Scheduled: %1   |   Enter what you actually paid:").arg(q(money_text(entry.amount))), this);
+        QStringLiteral("Scheduled: %1   |   Enter what you actually paid:").arg(q(money_text(entry.amount))),
+        this);
     scheduled->setObjectName("_scheduled_lbl");
     scheduled->setFont(theme::ui_font(11));
-    scheduled->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::SECONDARY_TEXT.name()));
+    scheduled->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(theme::SECONDARY_TEXT.name()));
     _layout->addWidget(margined(scheduled, 20, 0, 20, 0));
 
     _paid = new QLineEdit(q(two_decimals(entry.amount)), this);

@@ -1,11 +1,11 @@
 #include "export_dialog.h"
 
 #include <QFileDialog>
-#include <QMessageBox>
 
 #include <exception>
 
 #include "export.h"
+#include "message_box.h"
 
 namespace paylune {
 namespace {
@@ -49,7 +49,8 @@ void write_report(const MonthRecord& month_data, const std::vector<MonthEntry>& 
 }
 
 void show_failure(QWidget* parent_window, const std::exception& failure) {
-    QMessageBox::critical(parent_window, QStringLiteral("Export Error"), QString::fromUtf8(failure.what()));
+    show_box(parent_window, QMessageBox::Critical, QStringLiteral("Export Error"),
+             QString::fromUtf8(failure.what()));
 }
 
 } // namespace
@@ -73,8 +74,8 @@ void do_export(QWidget* parent_window, const MonthRecord& month_data, const std:
     if (path.isEmpty()) return;
     try {
         write_report(month_data, entries, summary, std::filesystem::path(path.toStdString()));
-        QMessageBox::information(parent_window, QStringLiteral("Exported"),
-                                 QStringLiteral("Saved to:\n") + path);
+        show_box(parent_window, QMessageBox::Information, QStringLiteral("Exported"),
+                 QStringLiteral("Saved to:\n") + path);
     } catch (const std::exception& failure) {
         show_failure(parent_window, failure);
     }

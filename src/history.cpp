@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -19,6 +18,7 @@
 #include "categories.h"
 #include "clock.h"
 #include "export_dialog.h"
+#include "message_box.h"
 #include "money.h"
 #include "store_guard.h"
 #include "text.h"
@@ -341,7 +341,8 @@ void HistoryView::_on_select() {
 void HistoryView::_export() {
     const std::optional<MonthRecord> month = _selected_month();
     if (!month) {
-        QMessageBox::information(this, QStringLiteral("Select"), QStringLiteral("Select a month first."));
+        show_box(this, QMessageBox::Information, QStringLiteral("Select"),
+                 QStringLiteral("Select a month first."));
         return;
     }
     std::vector<MonthEntry> entries;

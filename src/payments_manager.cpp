@@ -4,7 +4,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -15,6 +14,7 @@
 
 #include "categories.h"
 #include "clock.h"
+#include "message_box.h"
 #include "money.h"
 #include "recurring_dialog.h"
 #include "store_guard.h"
@@ -31,26 +31,25 @@ const theme::RowTag ENDING_SOON_TAG{"ending_soon", theme::GOLD, std::nullopt};
 
 const std::vector<theme::Column>& COLUMNS() {
     static const std::vector<theme::Column> columns = {
-        {"name", "Name", 190, Qt::AlignLeft},
-        {"amount", "Amount", 90, Qt::AlignRight},
-        {"category", "Category", 115, Qt::AlignLeft},
-        {"day", "Due Day", 70, Qt::AlignHCenter},
-        {"balance", "Balance", 90, Qt::AlignRight},
-        {"start", "Start", 85, Qt::AlignHCenter},
-        {"end", "Last Payment", 115, Qt::AlignHCenter},
-        {"active", "Active", 60, Qt::AlignHCenter},
+        {"name", "Name", 190, Qt::AlignLeft},           {"amount", "Amount", 90, Qt::AlignRight},
+        {"category", "Category", 115, Qt::AlignLeft},   {"day", "Due Day", 70, Qt::AlignHCenter},
+        {"balance", "Balance", 90, Qt::AlignRight},     {"start", "Start", 85, Qt::AlignHCenter},
+        {"end", "Last Payment", 115, Qt::AlignHCenter}, {"active", "Active", 60, Qt::AlignHCenter},
         {"notes", "Notes", 160, Qt::AlignLeft},
     };
     return columns;
 }
 
-QString from_utf8(const std::string& text) { return QString::fromStdString(text); }
+QString from_utf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 /// Keeps the columns filling the table: extra width is shared evenly; missing width comes out of the
 /// rightmost columns first (the notes), none narrower than 40, so the amounts stay readable.
 class ColumnFit : public QObject {
 public:
-    ColumnFit(QTreeWidget* tree, std::vector<int> widths) : QObject(tree), _tree(tree), _widths(std::move(widths)) {
+    ColumnFit(QTreeWidget* tree, std::vector<int> widths)
+        : QObject(tree), _tree(tree), _widths(std::move(widths)) {
         tree->viewport()->installEventFilter(this);
     }
 
@@ -63,10 +62,12 @@ private:
     void _fit(int available) {
         const int count = static_cast<int>(_widths.size());
         int slack = available;
-        for (int width : _widths) slack -= width;
+        for (int width : _widths)
+            slack -= width;
         std::vector<int> fitted = _widths;
         if (slack >= 0) {
-            for (int c = 0; c < count; ++c) fitted[c] += slack / count + (c >= count - slack % count ? 1 : 0);
+            for (int c = 0; c < count; ++c)
+                fitted[c] += slack / count + (c >= count - slack % count ? 1 : 0);
         } else {
             for (int c = count - 1; c >= 0 && slack < 0; --c) {
                 const int taken = std::min(-slack, std::max(0, fitted[c] - 40));
@@ -74,16 +75,21 @@ private:
                 slack += taken;
             }
         }
-        for (int c = 0; c < count; ++c) _tree->setColumnWidth(c, fitted[c]);
+        for (int c = 0; c < count; ++c)
+            _tree->setColumnWidth(c, fitted[c]);
     }
 
     QTreeWidget* _tree;
     std::vector<int> _widths;
 };
 
-bool is_active(const RecurringPayment& payment) { return payment.is_active.value_or(0) != 0; }
+bool is_active(const RecurringPayment& payment) {
+    return payment.is_active.value_or(0) != 0;
+}
 
-bool blank(const std::optional<std::string>& text) { return !text || text->empty(); }
+bool blank(const std::optional<std::string>& text) {
+    return !text || text->empty();
+}
 
 /// Months from today's month to a last-payment month, when it reads as two whole numbers around one "-".
 std::optional<long long> months_left(const std::string& end_month, int year, int month) {
@@ -148,7 +154,9 @@ PaymentsManagerView::PaymentsManagerView(QWidget* parent) : QFrame(parent) {
     _load();
 }
 
-void PaymentsManagerView::_style() { theme::register_table_style("P"); }
+void PaymentsManagerView::_style() {
+    theme::register_table_style("P");
+}
 
 void PaymentsManagerView::_build() {
     auto* grid = new QGridLayout(this);
@@ -188,7 +196,8 @@ QWidget* PaymentsManagerView::_build_table() {
     // would not fit their columns otherwise.
     _tree->setStyleSheet(_tree->styleSheet() + "QHeaderView::section { padding: 0px 5px; }");
     std::vector<int> widths;
-    for (const theme::Column& column : COLUMNS()) widths.push_back(column.width);
+    for (const theme::Column& column : COLUMNS())
+        widths.push_back(column.width);
     new ColumnFit(_tree, std::move(widths));
     // Watch the viewport so a double-click on the empty area also reaches _edit.
     _tree->viewport()->installEventFilter(this);
@@ -230,7 +239,7 @@ std::optional<RecurringPayment> PaymentsManagerView::_selected_payment() const {
 
 std::optional<RecurringPayment> PaymentsManagerView::_selected_or_tell() {
     std::optional<RecurringPayment> payment = _selected_payment();
-    if (!payment) QMessageBox::information(this, "Select", "Select a payment first.");
+    if (!payment) show_box(this, QMessageBox::Information, "Select", "Select a payment first.");
     return payment;
 }
 
@@ -263,9 +272,9 @@ void PaymentsManagerView::_edit() {
 void PaymentsManagerView::_delete() {
     const std::optional<RecurringPayment> payment = _selected_or_tell();
     if (!payment) return;
-    const QString question = QStringLiteral("Delete '%1'?\n\nThis won't affect past month entries.")
-                                 .arg(from_utf8(payment->name));
-    if (QMessageBox::question(this, "Delete", question) != QMessageBox::Yes) return;
+    const QString question =
+        QStringLiteral("Delete '%1'?\n\nThis won't affect past month entries.").arg(from_utf8(payment->name));
+    if (!ask_yes_no(this, "Delete", question)) return;
     run_store_action(this, [&] {
         delete_recurring_payment(payment->id);
         _load();

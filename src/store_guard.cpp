@@ -1,8 +1,8 @@
 #include "store_guard.h"
 
-#include <QMessageBox>
-
 #include <exception>
+
+#include "message_box.h"
 
 namespace paylune {
 
@@ -11,9 +11,9 @@ bool run_store_action(QWidget* parent, const std::function<void()>& action) {
         action();
         return true;
     } catch (const std::exception& failure) {
-        QMessageBox::critical(parent, STORE_ERROR_TITLE,
-                              QStringLiteral("The action was not completed.\n\n%1")
-                                  .arg(QString::fromUtf8(failure.what())));
+        show_box(
+            parent, QMessageBox::Critical, STORE_ERROR_TITLE,
+            QStringLiteral("The action was not completed.\n\n%1").arg(QString::fromUtf8(failure.what())));
         return false;
     }
 }

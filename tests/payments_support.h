@@ -26,6 +26,8 @@ public:
     QString text() const { return _text; }
     QMessageBox::Icon icon() const { return _icon; }
     QWidget* owner() const { return _owner; }
+    Qt::TextFormat text_format() const { return _format; }
+    QMessageBox::StandardButton default_button() const { return _default; }
 
 private:
     void _poll() {
@@ -36,6 +38,8 @@ private:
         _text = box->text();
         _icon = box->icon();
         _owner = box->parentWidget();
+        _format = box->textFormat();
+        _default = box->standardButton(box->defaultButton());
         if (QAbstractButton* button = box->button(_answer)) {
             button->click();
         } else {
@@ -50,6 +54,8 @@ private:
     QString _text;
     QMessageBox::Icon _icon = QMessageBox::NoIcon;
     QWidget* _owner = nullptr;
+    Qt::TextFormat _format = Qt::AutoText;
+    QMessageBox::StandardButton _default = QMessageBox::NoButton;
 };
 
 } // namespace paylune::testing

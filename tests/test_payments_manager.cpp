@@ -502,6 +502,8 @@ void PaymentsManagerTest::delete_asks_first() {
         QCOMPARE(no.text(), QString("Delete 'Rent'?\n\nThis won't affect past month entries."));
         QCOMPARE(no.icon(), QMessageBox::Question);
         QCOMPARE(no.owner(), screen.view.get());
+        QCOMPARE(no.default_button(), QMessageBox::No); // a stray Return keeps the payment
+        QCOMPARE(no.text_format(), Qt::PlainText);      // a name is shown as typed, never as markup
     }
     QVERIFY(stored("Rent"));
     QCOMPARE(screen.names(), QStringList({"Rent", "Water"}));
