@@ -251,10 +251,11 @@ FloorStore::FloorStore(const std::filesystem::path& file) {
         "AND (end_month IS NULL OR end_month >= ?) ORDER BY id");
     _set_income = prepare("UPDATE months SET income = ? WHERE id = ?");
     _totals = prepare("SELECT " TOTAL_OUT_SUM ", " TOTAL_PAID_SUM " FROM month_entries WHERE month_id = ?");
-    _overviews = prepare("SELECT " MONTH_COLUMNS ", "
-                         "(SELECT " TOTAL_OUT_SUM " FROM month_entries WHERE month_id = months.id), "
-                         "(SELECT " TOTAL_PAID_SUM " FROM month_entries WHERE month_id = months.id) "
-                         "FROM months ORDER BY year DESC, month DESC");
+    _overviews = prepare("SELECT m.id, m.year, m.month, m.income, m.savings_from_previous, m.is_closed, m.notes, "
+                         "COALESCE(t.total_out, 0), COALESCE(t.total_paid, 0) FROM months m LEFT JOIN "
+                         "(SELECT month_id, " TOTAL_OUT_SUM " AS total_out, " TOTAL_PAID_SUM " AS total_paid "
+                         "FROM month_entries GROUP BY month_id) t ON t.month_id = m.id "
+                         "ORDER BY m.year DESC, m.month DESC");
     _entries = prepare((std::string("SELECT " ENTRY_COLUMNS " FROM month_entries WHERE month_id = ? ORDER BY ") +
                         _CAT_ORDER + ", day_of_month, name")
                            .c_str());

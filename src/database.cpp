@@ -321,12 +321,15 @@ MonthSummary get_month_summary(std::int64_t month_id) {
 
 std::vector<MonthOverview> get_month_overviews() {
     Connection connection = _conn();
-    // The same sums as get_month_summary, per month, so the figures are identical to the last bit.
+    // One grouped pass over the entries, adding each month's amounts in the order get_month_summary
+    // adds them, so the figures are the same to the last bit.
     Statement query(connection,
-                    "SELECT id, year, month, income, savings_from_previous, is_closed, notes, "
-                    "(SELECT " + TOTAL_OUT_SUM + " FROM month_entries WHERE month_id = months.id) AS total_out, "
-                    "(SELECT " + TOTAL_PAID_SUM + " FROM month_entries WHERE month_id = months.id) AS total_paid "
-                    "FROM months ORDER BY year DESC, month DESC");
+                    "SELECT m.id, m.year, m.month, m.income, m.savings_from_previous, m.is_closed, m.notes, "
+                    "COALESCE(t.total_out, 0) AS total_out, COALESCE(t.total_paid, 0) AS total_paid "
+                    "FROM months m LEFT JOIN (SELECT month_id, " +
+                        TOTAL_OUT_SUM + " AS total_out, " + TOTAL_PAID_SUM +
+                        " AS total_paid FROM month_entries GROUP BY month_id) t ON t.month_id = m.id "
+                        "ORDER BY m.year DESC, m.month DESC");
     std::vector<MonthOverview> overviews;
     while (query.step()) {
         MonthRecord month = read_month(query);

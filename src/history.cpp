@@ -129,7 +129,9 @@ double shown_amount(const MonthEntry& entry) {
 
 std::string day_field(const std::optional<std::int64_t>& day) {
     if (!is_set(day)) return "   ";
-    return "D" + pad_left(std::to_string(*day), 2);
+    std::string field = "D";
+    field += pad_left(std::to_string(*day), 2);
+    return field;
 }
 
 std::string entry_line(const MonthEntry& entry) {
