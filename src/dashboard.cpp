@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -14,6 +13,7 @@
 #include "categories.h"
 #include "clock.h"
 #include "dialogs.h"
+#include "message_box.h"
 #include "money.h"
 #include "store_guard.h"
 #include "theme.h"
@@ -58,27 +58,6 @@ QStringList row_texts_for(const MonthEntry& entry) {
             paid_amount_text(entry),
             is_paid(entry) ? QStringLiteral("✓ Paid") : QStringLiteral("Unpaid"),
             date.empty() ? DASH : q(date)};
-}
-
-// Message boxes show names as typed, never as markup.
-QMessageBox::StandardButton show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                     const QString& text,
-                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                     QMessageBox::StandardButton default_button = QMessageBox::NoButton) {
-    QMessageBox box(icon, title, text, buttons, parent);
-    box.setTextFormat(Qt::PlainText);
-    if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
-    box.exec();
-    return box.standardButton(box.clickedButton());
-}
-
-QWidget* with_margins(QWidget* widget, int left, int top, int right, int bottom) {
-    auto* holder = new QWidget(widget->parentWidget());
-    auto* box = new QVBoxLayout(holder);
-    box->setContentsMargins(left, top, right, bottom);
-    box->setSpacing(0);
-    box->addWidget(widget);
-    return holder;
 }
 
 QString income_field_style() {
@@ -126,9 +105,9 @@ void DashboardView::_build() {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     grid->addWidget(_build_top_bar(), 0, 0);
-    grid->addWidget(with_margins(_build_cards_row(), 20, 16, 20, 0), 1, 0);
-    grid->addWidget(with_margins(_build_toolbar(), 20, 14, 20, 0), 2, 0);
-    grid->addWidget(with_margins(_build_table(), 20, 10, 20, 18), 3, 0);
+    grid->addWidget(theme::with_margins(_build_cards_row(), 20, 16, 20, 0), 1, 0);
+    grid->addWidget(theme::with_margins(_build_toolbar(), 20, 14, 20, 0), 2, 0);
+    grid->addWidget(theme::with_margins(_build_table(), 20, 10, 20, 18), 3, 0);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(3, 1);
 }
@@ -392,10 +371,7 @@ void DashboardView::_edit_entry() {
 void DashboardView::_delete_entry() {
     const std::optional<MonthEntry> entry = _selected_or_say();
     if (!entry) return;
-    const auto answer = show_box(this, QMessageBox::Question, "Delete",
-                                 QStringLiteral("Delete '%1'?").arg(q(entry->name)),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes) return;
+    if (!ask_yes_no(this, "Delete", QStringLiteral("Delete '%1'?").arg(q(entry->name)))) return;
     run_store_action(this, [&] {
         delete_month_entry(entry->id);
         _load();

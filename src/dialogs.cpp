@@ -16,19 +16,6 @@
 #include "theme.h"
 
 namespace paylune {
-namespace {
-
-QWidget* margined(QWidget* widget, int left, int top, int right, int bottom) {
-    widget->setContentsMargins(0, 0, 0, 0);
-    auto* holder = new QWidget(widget->parentWidget());
-    auto* box = new QVBoxLayout(holder);
-    box->setContentsMargins(left, top, right, bottom);
-    box->setSpacing(0);
-    box->addWidget(widget);
-    return holder;
-}
-
-} // namespace
 
 void _center(QWidget* window, int w, int h) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
@@ -55,7 +42,7 @@ FormDialog::FormDialog(QWidget* parent, const QString& title, int width, int hei
 QLabel* FormDialog::_add_label(const QString& text, int margin_above) {
     auto* label = new QLabel(text, this);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    _layout->addWidget(margined(label, 20, margin_above, 20, 0));
+    _layout->addWidget(theme::with_margins(label, 20, margin_above, 20, 0));
     return label;
 }
 
@@ -66,7 +53,7 @@ QLineEdit* FormDialog::_field(const QString& label, const QString& value, const 
     entry->setObjectName(object_name);
     entry->setPlaceholderText(placeholder);
     entry->setMinimumHeight(28);
-    _layout->addWidget(margined(entry, 20, 2, 20, 0));
+    _layout->addWidget(theme::with_margins(entry, 20, 2, 20, 0));
     return entry;
 }
 
@@ -77,7 +64,7 @@ QComboBox* FormDialog::_add_category_menu(const QString& selected_label) {
         menu->addItem(QString::fromStdString(label));
     menu->setCurrentText(selected_label);
     menu->setMinimumHeight(28);
-    _layout->addWidget(margined(menu, 20, 2, 20, 0));
+    _layout->addWidget(theme::with_margins(menu, 20, 2, 20, 0));
     return menu;
 }
 
@@ -175,7 +162,7 @@ MarkPaidDialog::MarkPaidDialog(QWidget* parent, const MonthEntry& entry)
     name->setObjectName("_name_lbl");
     name->setTextFormat(Qt::PlainText);
     name->setFont(theme::ui_font(14, true));
-    _layout->addWidget(margined(name, 20, 18, 20, 4));
+    _layout->addWidget(theme::with_margins(name, 20, 18, 20, 4));
 
     auto* scheduled = new QLabel(
         QStringLiteral("Scheduled: %1   |   Enter what you actually paid:").arg(q(money_text(entry.amount))),
@@ -184,13 +171,13 @@ MarkPaidDialog::MarkPaidDialog(QWidget* parent, const MonthEntry& entry)
     scheduled->setFont(theme::ui_font(11));
     scheduled->setStyleSheet(
         QStringLiteral("color: %1; background: transparent;").arg(theme::SECONDARY_TEXT.name()));
-    _layout->addWidget(margined(scheduled, 20, 0, 20, 0));
+    _layout->addWidget(theme::with_margins(scheduled, 20, 0, 20, 0));
 
     _paid = new QLineEdit(q(two_decimals(entry.amount)), this);
     _paid->setObjectName("paid_var");
     _paid->setFont(theme::ui_font(15));
     _paid->setMinimumHeight(32);
-    _layout->addWidget(margined(_paid, 20, 12, 20, 12));
+    _layout->addWidget(theme::with_margins(_paid, 20, 12, 20, 12));
     _add_button_row("Mark Paid", 0, 16);
     // Typing replaces the scheduled amount; Return at once accepts it.
     _paid->selectAll();

@@ -135,15 +135,6 @@ QString status_text(int active_count, double total) {
         .arg(from_utf8(money_text(total)));
 }
 
-/// A holder giving the widget its margins; the widget moves into it.
-QWidget* with_margins(QWidget* widget, int left, int top, int right, int bottom) {
-    auto* holder = new QWidget(widget->parentWidget());
-    auto* box = new QVBoxLayout(holder);
-    box->setContentsMargins(left, top, right, bottom);
-    box->setSpacing(0);
-    box->addWidget(widget);
-    return holder;
-}
 
 } // namespace
 
@@ -165,8 +156,8 @@ void PaymentsManagerView::_build() {
     grid->addWidget(theme::make_titled_top_bar(this, "💳  Recurring Payments",
                                                "  —  Auto-added when a new month is opened"),
                     0, 0);
-    grid->addWidget(with_margins(_build_toolbar(), 20, 16, 20, 0), 1, 0);
-    grid->addWidget(with_margins(_build_table(), 20, 10, 20, 18), 2, 0);
+    grid->addWidget(theme::with_margins(_build_toolbar(), 20, 16, 20, 0), 1, 0);
+    grid->addWidget(theme::with_margins(_build_table(), 20, 10, 20, 18), 2, 0);
     grid->setRowStretch(2, 1);
     grid->setColumnStretch(0, 1);
 }

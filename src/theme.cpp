@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <set>
@@ -201,6 +202,15 @@ QPushButton* make_button(QWidget* parent, const QString& text, int width, int he
 
 QPushButton* make_toolbar_button(QWidget* parent, const QString& text, int width, const QColor& fill) {
     return make_button(parent, text, width, 34, fill, 7, 12);
+}
+
+QWidget* with_margins(QWidget* widget, int left, int top, int right, int bottom) {
+    auto* holder = new QWidget(widget->parentWidget());
+    auto* box = new QVBoxLayout(holder);
+    box->setContentsMargins(left, top, right, bottom);
+    box->setSpacing(0);
+    box->addWidget(widget);
+    return holder;
 }
 
 QFrame* make_frame(QWidget* parent, const QColor& colour, int radius, const QString& object_name) {

@@ -75,6 +75,9 @@ QPushButton* make_button(QWidget* parent, const QString& text, int width, int he
 /// A toolbar button: height 34, corner radius 7, font size 12.
 QPushButton* make_toolbar_button(QWidget* parent, const QString& text, int width, const QColor& fill);
 
+/// A holder giving the widget outer margins (left, top, right, bottom); the widget moves into it.
+QWidget* with_margins(QWidget* widget, int left, int top, int right, int bottom);
+
 /// A frame in a solid colour with a corner radius.
 QFrame* make_frame(QWidget* parent, const QColor& colour, int radius = 0, const QString& object_name = {});
 /// A transparent frame.
