@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "earlier_layout.h"
+
 using namespace paylune;
 using namespace paylune::testing;
 
@@ -44,19 +46,7 @@ const Rows MONTH_ENTRIES_COLUMNS = {
 };
 
 // The layout before amount_paid existed, with a few rows, built as that program would have.
-const char* OLD_LAYOUT = R"(
-CREATE TABLE recurring_payments (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,
-    amount REAL NOT NULL DEFAULT 0, category TEXT DEFAULT 'other', day_of_month INTEGER DEFAULT 1,
-    start_month TEXT DEFAULT NULL, end_month TEXT DEFAULT NULL, outstanding_balance REAL DEFAULT 0,
-    notes TEXT DEFAULT NULL, is_active INTEGER DEFAULT 1);
-CREATE TABLE months (id INTEGER PRIMARY KEY AUTOINCREMENT, year INTEGER NOT NULL, month INTEGER NOT NULL,
-    income REAL DEFAULT 0, savings_from_previous REAL DEFAULT 0, is_closed INTEGER DEFAULT 0,
-    notes TEXT DEFAULT NULL, UNIQUE(year, month));
-CREATE TABLE month_entries (id INTEGER PRIMARY KEY AUTOINCREMENT, month_id INTEGER NOT NULL,
-    recurring_payment_id INTEGER DEFAULT NULL, name TEXT NOT NULL, amount REAL NOT NULL DEFAULT 0,
-    category TEXT DEFAULT 'other', day_of_month INTEGER DEFAULT NULL, is_paid INTEGER DEFAULT 0,
-    date_paid TEXT DEFAULT NULL, notes TEXT DEFAULT NULL,
-    FOREIGN KEY (month_id) REFERENCES months(id) ON DELETE CASCADE);
+const std::string OLD_LAYOUT = EARLIER_LAYOUT_TABLES + R"(
 INSERT INTO recurring_payments (name, amount, category, day_of_month) VALUES ('Rent', 900, 'direct_debit', 1);
 INSERT INTO months (year, month, income, savings_from_previous) VALUES (2024, 11, 2500, 40);
 INSERT INTO month_entries (month_id, recurring_payment_id, name, amount, category, day_of_month, is_paid,

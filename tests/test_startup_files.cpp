@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database.h"
+#include "earlier_layout.h"
 #include "reliability_support.h"
 
 namespace {
@@ -18,19 +19,7 @@ using namespace paylune;
 using namespace paylune::reliability;
 namespace fs = std::filesystem;
 
-const char* const EARLIER_LAYOUT = R"(
-CREATE TABLE recurring_payments (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,
-    amount REAL NOT NULL DEFAULT 0, category TEXT DEFAULT 'other', day_of_month INTEGER DEFAULT 1,
-    start_month TEXT DEFAULT NULL, end_month TEXT DEFAULT NULL, outstanding_balance REAL DEFAULT 0,
-    notes TEXT DEFAULT NULL, is_active INTEGER DEFAULT 1);
-CREATE TABLE months (id INTEGER PRIMARY KEY AUTOINCREMENT, year INTEGER NOT NULL, month INTEGER NOT NULL,
-    income REAL DEFAULT 0, savings_from_previous REAL DEFAULT 0, is_closed INTEGER DEFAULT 0,
-    notes TEXT DEFAULT NULL, UNIQUE(year, month));
-CREATE TABLE month_entries (id INTEGER PRIMARY KEY AUTOINCREMENT, month_id INTEGER NOT NULL,
-    recurring_payment_id INTEGER DEFAULT NULL, name TEXT NOT NULL, amount REAL NOT NULL DEFAULT 0,
-    category TEXT DEFAULT 'other', day_of_month INTEGER DEFAULT NULL, is_paid INTEGER DEFAULT 0,
-    date_paid TEXT DEFAULT NULL, notes TEXT DEFAULT NULL,
-    FOREIGN KEY (month_id) REFERENCES months(id) ON DELETE CASCADE);
+const std::string EARLIER_LAYOUT = paylune::testing::EARLIER_LAYOUT_TABLES + R"(
 INSERT INTO recurring_payments (name, amount, category, day_of_month) VALUES ('Rent', 800, 'direct_debit', 1);
 INSERT INTO months (year, month, income, savings_from_previous) VALUES (2024, 11, 2100, 50);
 INSERT INTO month_entries (month_id, recurring_payment_id, name, amount, category, day_of_month, is_paid, date_paid)
