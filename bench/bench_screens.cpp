@@ -22,18 +22,6 @@
 namespace paylune::bench {
 namespace {
 
-enum class Db { full, no_index, empty };
-
-const char* db_label(Db db) {
-    switch (db) {
-    case Db::full: return "full";
-    case Db::no_index: return "no_index";
-    case Db::empty: return "empty";
-    }
-    return "?";
-}
-
-std::filesystem::path big_db(Db db) { return db == Db::no_index ? setup().no_index_db : setup().full_db; }
 
 /// The dashboard opens the local clock's month: fix the clock on the newest month on record.
 void clock_on_newest_month() {
@@ -73,8 +61,8 @@ void register_screen_benchmarks() {
     };
     for (Db db : {Db::full, Db::no_index, Db::empty}) {
         std::string label = db_label(db);
-        std::filesystem::path month_base = db == Db::empty ? setup().one_month_db : big_db(db);
-        std::filesystem::path reading_base = db == Db::empty ? setup().empty_db : big_db(db);
+        std::filesystem::path month_base = base_month_db(db);
+        std::filesystem::path reading_base = base_reading_db(db);
         add("dashboard_load/" + label + "/screen", [month_base](benchmark::State& state, const std::string& name) {
             run_view_load<DashboardView>(state, month_base, name);
         });

@@ -67,17 +67,6 @@ struct FloorApi {
     void remove_month(YearMonth ym) { bench::remove_month(floor.handle(), ym); }
 };
 
-enum class Db { full, no_index, empty };
-
-const char* db_label(Db db) {
-    switch (db) {
-    case Db::full: return "full";
-    case Db::no_index: return "no_index";
-    case Db::empty: return "empty";
-    }
-    return "?";
-}
-
 /// What the dashboard reads on every load: the month, its entries, its summary.
 template <typename Api>
 std::size_t dashboard_load(Api& api, YearMonth ym) {
@@ -99,9 +88,6 @@ struct Action {
     void (*floor)(benchmark::State&, FloorApi&, Db);
 };
 
-std::filesystem::path big_db(Db db) { return db == Db::no_index ? setup().no_index_db : setup().full_db; }
-std::filesystem::path base_month_db(Db db) { return db == Db::empty ? setup().one_month_db : big_db(db); }
-std::filesystem::path base_reading_db(Db db) { return db == Db::empty ? setup().empty_db : big_db(db); }
 std::filesystem::path base_seed_db(Db db) { return db == Db::empty ? setup().payments_db : big_db(db); }
 
 YearMonth newest() { return setup().full.last_month; }

@@ -51,6 +51,25 @@ void use_copy_of(const std::filesystem::path& base, const std::filesystem::path&
 std::filesystem::path work_file(const std::string& name);
 
 /// A plain connection for set-up and clean-up outside the timed region.
+/// The stores a benchmark runs over: the 50-year file as the store makes it, the same without the
+/// month index, and a new store holding only what the action needs.
+enum class Db { full, no_index, empty };
+
+inline const char* db_label(Db db) {
+    switch (db) {
+    case Db::full: return "full";
+    case Db::no_index: return "no_index";
+    case Db::empty: return "empty";
+    }
+    return "?";
+}
+
+/// The 50-year file of a store kind, and the files an action starts from: one month of entries, or
+/// the whole file for reads (an empty store for the empty kind).
+inline std::filesystem::path big_db(Db db) { return db == Db::no_index ? setup().no_index_db : setup().full_db; }
+inline std::filesystem::path base_month_db(Db db) { return db == Db::empty ? setup().one_month_db : big_db(db); }
+inline std::filesystem::path base_reading_db(Db db) { return db == Db::empty ? setup().empty_db : big_db(db); }
+
 class RawDb {
 public:
     explicit RawDb(const std::filesystem::path& file);
