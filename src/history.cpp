@@ -31,9 +31,10 @@ constexpr std::size_t SUMMARY_WIDTH = 10;
 constexpr std::size_t ENTRY_AMOUNT_WIDTH = 8;
 constexpr std::size_t NAME_WIDTH = 26;
 constexpr int RULE_LENGTH = 48;
-// The widest figure a column widens for in full: amounts up to a trillion pounds. Wider texts (an amount
-// another program stored, say 1e308) are cut with an ellipsis rather than pushing the other columns away.
-const QString WIDEST_FIGURE = QStringLiteral("£-999,999,999,999.99");
+// The widest figure a column widens for in full: amounts under ten million pounds, so the screen still
+// fits the window's first size when income, left and savings are all that wide. Wider texts (an amount another program
+// stored, say 1e308) are cut with an ellipsis rather than pushing the other columns out of view.
+const QString WIDEST_FIGURE = QStringLiteral("£-9,999,999.99");
 
 const std::vector<theme::Column>& month_columns() {
     static const std::vector<theme::Column> columns = {
