@@ -13,11 +13,14 @@ std::vector<int> widened(std::vector<int> widths, int slack) {
     return widths;
 }
 
-int spare_of(int width) { return std::max(0, width - MIN_COLUMN_WIDTH); }
+int spare_of(int width) {
+    return std::max(0, width - MIN_COLUMN_WIDTH);
+}
 
 std::vector<int> shrunk_proportionally(std::vector<int> widths, int missing) {
     int spare = 0;
-    for (int width : widths) spare += spare_of(width);
+    for (int width : widths)
+        spare += spare_of(width);
     if (spare == 0) return widths; // every column is at the minimum already
     missing = std::min(missing, spare);
     int cut_so_far = 0;
@@ -45,12 +48,15 @@ std::vector<int> shrunk_from_the_right(std::vector<int> widths, int missing) {
 std::vector<int> fit_column_widths(const std::vector<int>& widths, int available, ShrinkPolicy policy) {
     if (widths.empty()) return widths;
     int slack = available;
-    for (int width : widths) slack -= width;
+    for (int width : widths)
+        slack -= width;
     if (slack >= 0) return widened(widths, slack);
     return policy == ShrinkPolicy::proportional ? shrunk_proportionally(widths, -slack)
                                                 : shrunk_from_the_right(widths, -slack);
 }
 
-int widen_for_text(int width, int text_width, int cap) { return std::max(width, std::min(text_width, cap)); }
+int widen_for_text(int width, int text_width, int cap) {
+    return std::max(width, std::min(text_width, cap));
+}
 
 } // namespace paylune

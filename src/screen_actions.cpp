@@ -33,7 +33,9 @@ private:
 
 } // namespace
 
-ButtonLook toolbar_look(int width, const QColor& fill) { return {width, 34, fill, 7, 12, std::nullopt}; }
+ButtonLook toolbar_look(int width, const QColor& fill) {
+    return {width, 34, fill, 7, 12, std::nullopt};
+}
 
 void ScreenActions::_add(const ActionSpec& spec, std::function<void()> run) {
     auto* action = new QAction(spec.text, _owner);
@@ -52,7 +54,9 @@ const ScreenActions::Command& ScreenActions::_command(std::string_view key) cons
     throw std::logic_error("no screen command named " + std::string(key));
 }
 
-QAction* ScreenActions::action(std::string_view key) const { return _command(key).action; }
+QAction* ScreenActions::action(std::string_view key) const {
+    return _command(key).action;
+}
 
 QPushButton* ScreenActions::make_button(std::string_view key, QWidget* parent) const {
     const Command& command = _command(key);

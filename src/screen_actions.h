@@ -48,9 +48,9 @@ struct ActionSpec {
     QString plain_name;           ///< the command in plain words, for screen readers and the overview
     ButtonLook look;
     ButtonPlace place = ButtonPlace::toolbar;
-    bool needs_row = false;       ///< acts on the selected row
-    bool in_row_menu = false;     ///< listed in the context menu of a row
-    bool in_empty_menu = false;   ///< listed in the context menu of the table's empty area
+    bool needs_row = false;     ///< acts on the selected row
+    bool in_row_menu = false;   ///< listed in the context menu of a row
+    bool in_empty_menu = false; ///< listed in the context menu of the table's empty area
     QList<QKeySequence> shortcuts = {};
 };
 
@@ -69,7 +69,8 @@ public:
     };
 
     template <class View> ScreenActions(View* view, const std::vector<ActionRow<View>>& rows) : _owner(view) {
-        for (const ActionRow<View>& row : rows) _add(row.spec, [view, run = row.run] { (view->*run)(); });
+        for (const ActionRow<View>& row : rows)
+            _add(row.spec, [view, run = row.run] { (view->*run)(); });
     }
 
     /// The action of the row with that key; a key missing from the table is a programming error.
@@ -105,8 +106,8 @@ std::optional<Record> selected_record(const QTreeWidget* tree, const std::vector
 
 /// The selected record, or absent after the "Select" box with the given text.
 template <class Record>
-std::optional<Record> selected_or_say(QWidget* parent, const QTreeWidget* tree, const std::vector<Record>& records,
-                                      const QString& text) {
+std::optional<Record> selected_or_say(QWidget* parent, const QTreeWidget* tree,
+                                      const std::vector<Record>& records, const QString& text) {
     std::optional<Record> record = selected_record(tree, records);
     if (!record) show_box(parent, QMessageBox::Information, QStringLiteral("Select"), text);
     return record;

@@ -28,7 +28,9 @@ void replace_text(QWidget* dialog, const char* name, const QString& text) {
     QTest::keyClicks(edit, text);
 }
 
-void press_save(QWidget* dialog) { QTest::mouseClick(dialog->findChild<QPushButton*>("save_btn"), Qt::LeftButton); }
+void press_save(QWidget* dialog) {
+    QTest::mouseClick(dialog->findChild<QPushButton*>("save_btn"), Qt::LeftButton);
+}
 
 /// Arms the entry form to be filled with a name and an amount and saved.
 void fill_entry_form(const QString& name, const QString& amount) {
@@ -56,7 +58,8 @@ void seed_rent_and_phone(DashboardFixture& f) {
 
 QStringList shown_names(QTreeWidget* tree) {
     QStringList names;
-    for (int r = 0; r < tree->topLevelItemCount(); ++r) names << tree->topLevelItem(r)->text(0);
+    for (int r = 0; r < tree->topLevelItemCount(); ++r)
+        names << tree->topLevelItem(r)->text(0);
     return names;
 }
 
@@ -97,7 +100,9 @@ const std::vector<DashboardCase>& dashboard_cases() {
              QCOMPARE(f.december_entries().size(), std::size_t{3});
              QVERIFY(stored_entry(f, "Gym"));
          },
-         [](DashboardFixture& f) { QCOMPARE(shown_names(f.tree()), QStringList({"Rent", "Phone", "Gym"})); }},
+         [](DashboardFixture& f) {
+             QCOMPARE(shown_names(f.tree()), QStringList({"Rent", "Phone", "Gym"}));
+         }},
         {"edit entry",
          [](DashboardFixture& f) {
              f.click_row("Rent");
@@ -119,14 +124,18 @@ const std::vector<DashboardCase>& dashboard_cases() {
              confirm_mark_paid();
              QTest::mouseClick(f.button("_mark_paid_btn"), Qt::LeftButton);
          },
-         [](DashboardFixture& f) { QCOMPARE(stored_entry(f, "Rent")->is_paid, std::optional<std::int64_t>(1)); },
+         [](DashboardFixture& f) {
+             QCOMPARE(stored_entry(f, "Rent")->is_paid, std::optional<std::int64_t>(1));
+         },
          [](DashboardFixture& f) { QCOMPARE(status_of(f, "Rent"), QString("✓ Paid")); }},
         {"unmark",
          [](DashboardFixture& f) {
              f.click_row("Phone");
              QTest::mouseClick(f.button("_unmark_btn"), Qt::LeftButton);
          },
-         [](DashboardFixture& f) { QCOMPARE(stored_entry(f, "Phone")->is_paid, std::optional<std::int64_t>(0)); },
+         [](DashboardFixture& f) {
+             QCOMPARE(stored_entry(f, "Phone")->is_paid, std::optional<std::int64_t>(0));
+         },
          [](DashboardFixture& f) { QCOMPARE(status_of(f, "Phone"), QString("Unpaid")); }},
         {"save income",
          [](DashboardFixture& f) {
@@ -172,7 +181,8 @@ struct PaymentsScreen {
     void select(const QString& name) {
         const QList<QTreeWidgetItem*> found = tree()->findItems(name, Qt::MatchExactly, 0);
         QVERIFY2(!found.isEmpty(), qPrintable("no row " + name));
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(found.first()).center());
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {},
+                          tree()->visualItemRect(found.first()).center());
     }
 
     TempStore store;
@@ -266,7 +276,8 @@ void WriteThenReloadTest::payments_say_saved_when_only_the_reload_fails() {
         QCOMPARE(shown_names(screen.tree()), QStringList{"Gym"});
     }
     QStringList stored;
-    for (const RecurringPayment& payment : get_all_recurring_payments()) stored << QString::fromStdString(payment.name);
+    for (const RecurringPayment& payment : get_all_recurring_payments())
+        stored << QString::fromStdString(payment.name);
     const QStringList expected = command == "add"      ? QStringList{"Gym", "Water"}
                                  : command == "edit"   ? QStringList{"Water"}
                                  : command == "delete" ? QStringList{}
@@ -280,10 +291,14 @@ void WriteThenReloadTest::payments_say_saved_when_only_the_reload_fails() {
 void WriteThenReloadTest::an_entry_deleted_elsewhere_is_said_gone_and_its_row_goes_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("row");
-    QTest::newRow("edit") << "_edit_btn" << "Rent";
-    QTest::newRow("mark paid") << "_mark_paid_btn" << "Rent";
-    QTest::newRow("unmark") << "_unmark_btn" << "Phone";
-    QTest::newRow("double-click") << "" << "Rent";
+    QTest::newRow("edit") << "_edit_btn"
+                          << "Rent";
+    QTest::newRow("mark paid") << "_mark_paid_btn"
+                               << "Rent";
+    QTest::newRow("unmark") << "_unmark_btn"
+                            << "Phone";
+    QTest::newRow("double-click") << ""
+                                  << "Rent";
 }
 
 void WriteThenReloadTest::an_entry_deleted_elsewhere_is_said_gone_and_its_row_goes() {
@@ -352,9 +367,10 @@ void WriteThenReloadTest::toggle_keeps_another_windows_edit() {
     add_recurring_payment("Gym", 30, "other", 1, "2025-01", "2026-06", 120, "old note");
     screen.view._load();
     // Another window edits every field but the flag after this screen read the payment.
-    RawDb(db_path()).exec("UPDATE recurring_payments SET name = 'Gym Plus', amount = 45, category = 'loan', "
-                          "day_of_month = 9, start_month = '2025-03', end_month = NULL, outstanding_balance = 80, "
-                          "notes = 'new note'");
+    RawDb(db_path()).exec(
+        "UPDATE recurring_payments SET name = 'Gym Plus', amount = 45, category = 'loan', "
+        "day_of_month = 9, start_month = '2025-03', end_month = NULL, outstanding_balance = 80, "
+        "notes = 'new note'");
     const RecurringPayment edited = get_all_recurring_payments().at(0);
 
     BoxCatcher boxes;
