@@ -61,7 +61,9 @@ QStringList row_texts_for(const MonthEntry& entry) {
 
 const QString ENTRY_GONE = QStringLiteral("This entry no longer exists");
 
-ButtonLook arrow_look() { return {32, 32, theme::CARD, 6, 13, theme::BORDER}; }
+ButtonLook arrow_look() {
+    return {32, 32, theme::CARD, 6, 13, theme::BORDER};
+}
 
 QString income_field_style() {
     return QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 2px solid %3; border-radius: 6px; "
@@ -104,36 +106,66 @@ DashboardView::DashboardView(QWidget* parent) : QFrame(parent) {
 const std::vector<ActionRow<DashboardView>>& DashboardView::_action_rows() {
     using V = DashboardView;
     static const std::vector<ActionRow<V>> rows = {
-        {{.key = "add_entry", .button_name = "_add_btn", .text = QStringLiteral("+ Add Entry"),
-          .plain_name = QStringLiteral("Add an entry"), .look = toolbar_look(120, theme::ACCENT),
-          .in_row_menu = true, .in_empty_menu = true},
+        {{.key = "add_entry",
+          .button_name = "_add_btn",
+          .text = QStringLiteral("+ Add Entry"),
+          .plain_name = QStringLiteral("Add an entry"),
+          .look = toolbar_look(120, theme::ACCENT),
+          .in_row_menu = true,
+          .in_empty_menu = true},
          &V::_add_entry},
-        {{.key = "edit_entry", .button_name = "_edit_btn", .text = QStringLiteral("✏  Edit"),
-          .plain_name = QStringLiteral("Edit the selected entry"), .look = toolbar_look(80, theme::NEUTRAL_BUTTON),
-          .needs_row = true, .in_row_menu = true},
+        {{.key = "edit_entry",
+          .button_name = "_edit_btn",
+          .text = QStringLiteral("✏  Edit"),
+          .plain_name = QStringLiteral("Edit the selected entry"),
+          .look = toolbar_look(80, theme::NEUTRAL_BUTTON),
+          .needs_row = true,
+          .in_row_menu = true},
          &V::_edit_entry},
-        {{.key = "delete_entry", .button_name = "_delete_btn", .text = QStringLiteral("🗑  Delete"),
+        {{.key = "delete_entry",
+          .button_name = "_delete_btn",
+          .text = QStringLiteral("🗑  Delete"),
           .plain_name = QStringLiteral("Delete the selected entry"),
-          .look = toolbar_look(90, theme::DESTRUCTIVE_BUTTON), .needs_row = true, .in_row_menu = true},
+          .look = toolbar_look(90, theme::DESTRUCTIVE_BUTTON),
+          .needs_row = true,
+          .in_row_menu = true},
          &V::_delete_entry},
-        {{.key = "mark_paid", .button_name = "_mark_paid_btn", .text = QStringLiteral("✔  Mark Paid"),
+        {{.key = "mark_paid",
+          .button_name = "_mark_paid_btn",
+          .text = QStringLiteral("✔  Mark Paid"),
           .plain_name = QStringLiteral("Mark the selected entry paid"),
-          .look = toolbar_look(110, theme::MARK_PAID_BUTTON), .needs_row = true, .in_row_menu = true},
+          .look = toolbar_look(110, theme::MARK_PAID_BUTTON),
+          .needs_row = true,
+          .in_row_menu = true},
          &V::_mark_paid},
-        {{.key = "unmark_paid", .button_name = "_unmark_btn", .text = QStringLiteral("↩  Unmark"),
+        {{.key = "unmark_paid",
+          .button_name = "_unmark_btn",
+          .text = QStringLiteral("↩  Unmark"),
           .plain_name = QStringLiteral("Mark the selected entry not paid"),
-          .look = toolbar_look(95, theme::NEUTRAL_BUTTON), .needs_row = true, .in_row_menu = true},
+          .look = toolbar_look(95, theme::NEUTRAL_BUTTON),
+          .needs_row = true,
+          .in_row_menu = true},
          &V::_unmark_paid},
-        {{.key = "save_income", .button_name = "_save_income_btn", .text = QStringLiteral("Save"),
-          .plain_name = QStringLiteral("Save the income"), .look = {60, 32, theme::ACCENT, 6, 12, std::nullopt},
+        {{.key = "save_income",
+          .button_name = "_save_income_btn",
+          .text = QStringLiteral("Save"),
+          .plain_name = QStringLiteral("Save the income"),
+          .look = {60, 32, theme::ACCENT, 6, 12, std::nullopt},
           .place = ButtonPlace::screen},
          &V::_save_income},
-        {{.key = "previous_month", .button_name = "_prev_btn", .text = QStringLiteral("◀"),
-          .plain_name = QStringLiteral("Show the previous month"), .look = arrow_look(),
+        {{.key = "previous_month",
+          .button_name = "_prev_btn",
+          .text = QStringLiteral("◀"),
+          .plain_name = QStringLiteral("Show the previous month"),
+          .look = arrow_look(),
           .place = ButtonPlace::screen},
          &V::_prev_month},
-        {{.key = "next_month", .button_name = "_next_btn", .text = QStringLiteral("▶"),
-          .plain_name = QStringLiteral("Show the next month"), .look = arrow_look(), .place = ButtonPlace::screen},
+        {{.key = "next_month",
+          .button_name = "_next_btn",
+          .text = QStringLiteral("▶"),
+          .plain_name = QStringLiteral("Show the next month"),
+          .look = arrow_look(),
+          .place = ButtonPlace::screen},
          &V::_next_month},
     };
     return rows;
@@ -351,7 +383,8 @@ void DashboardView::_add_entry() {
     if (!dialog.result) return;
     const EntryFormResult& form = *dialog.result;
     run_store_write(
-        this, [&] { add_month_entry(_month_data->id, form.name, form.amount, form.category, form.day_of_month); },
+        this,
+        [&] { add_month_entry(_month_data->id, form.name, form.amount, form.category, form.day_of_month); },
         [this] { _load(); });
 }
 
@@ -363,7 +396,8 @@ void DashboardView::_edit_entry() {
     if (!dialog.result) return;
     const EntryFormResult& form = *dialog.result;
     run_record_write(
-        this, [&] { return update_entry(entry->id, form.name, form.amount, form.category, form.day_of_month, ""); },
+        this,
+        [&] { return update_entry(entry->id, form.name, form.amount, form.category, form.day_of_month, ""); },
         [this] { _load(); }, ENTRY_GONE);
 }
 
@@ -371,7 +405,8 @@ void DashboardView::_delete_entry() {
     const std::optional<MonthEntry> entry = _selected_or_say();
     if (!entry) return;
     if (!ask_yes_no(this, "Delete", QStringLiteral("Delete '%1'?").arg(q(entry->name)))) return;
-    run_store_write(this, [&] { delete_month_entry(entry->id); }, [this] { _load(); });
+    run_store_write(
+        this, [&] { delete_month_entry(entry->id); }, [this] { _load(); });
 }
 
 void DashboardView::_mark_paid() {
@@ -386,7 +421,8 @@ void DashboardView::_mark_paid() {
     dialog.exec();
     if (!dialog.result) return;
     run_record_write(
-        this, [&] { return toggle_entry_paid(entry->id, 1, *dialog.result); }, [this] { _load(); }, ENTRY_GONE);
+        this, [&] { return toggle_entry_paid(entry->id, 1, *dialog.result); }, [this] { _load(); },
+        ENTRY_GONE);
 }
 
 void DashboardView::_unmark_paid() {
@@ -397,7 +433,8 @@ void DashboardView::_unmark_paid() {
                  QStringLiteral("'%1' is not marked as paid.").arg(q(entry->name)));
         return;
     }
-    run_record_write(this, [&] { return toggle_entry_paid(entry->id, 0); }, [this] { _load(); }, ENTRY_GONE);
+    run_record_write(
+        this, [&] { return toggle_entry_paid(entry->id, 0); }, [this] { _load(); }, ENTRY_GONE);
 }
 
 } // namespace paylune

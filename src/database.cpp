@@ -370,18 +370,20 @@ std::int64_t add_month_entry(std::int64_t month_id, const std::string& name, dou
 
 bool toggle_entry_paid(std::int64_t entry_id, std::int64_t is_paid, std::optional<double> amount_paid) {
     if (is_paid != 0) {
-        return update_existing("UPDATE month_entries SET is_paid = ?, date_paid = ?, amount_paid = ? WHERE id = ?",
-                               is_paid, today_iso(), amount_paid, entry_id);
+        return update_existing(
+            "UPDATE month_entries SET is_paid = ?, date_paid = ?, amount_paid = ? WHERE id = ?", is_paid,
+            today_iso(), amount_paid, entry_id);
     }
-    return update_existing("UPDATE month_entries SET is_paid = 0, date_paid = NULL, amount_paid = NULL WHERE id = ?",
-                           entry_id);
+    return update_existing(
+        "UPDATE month_entries SET is_paid = 0, date_paid = NULL, amount_paid = NULL WHERE id = ?", entry_id);
 }
 
 bool update_entry(std::int64_t entry_id, const std::string& name, double amount, const std::string& category,
                   std::optional<std::int64_t> day_of_month, std::optional<std::string> notes) {
-    return update_existing("UPDATE month_entries SET name = ?, amount = ?, category = ?, day_of_month = ?, notes = ? "
-                           "WHERE id = ?",
-                           name, amount, category, day_of_month, notes, entry_id);
+    return update_existing(
+        "UPDATE month_entries SET name = ?, amount = ?, category = ?, day_of_month = ?, notes = ? "
+        "WHERE id = ?",
+        name, amount, category, day_of_month, notes, entry_id);
 }
 
 void delete_month_entry(std::int64_t entry_id) {

@@ -32,8 +32,9 @@ constexpr std::size_t ENTRY_AMOUNT_WIDTH = 8;
 constexpr std::size_t NAME_WIDTH = 26;
 constexpr int RULE_LENGTH = 48;
 // The widest figure a column widens for in full: amounts under ten million pounds, so the screen still
-// fits the window's first size when income, left and savings are all that wide. Wider texts (an amount another program
-// stored, say 1e308) are cut with an ellipsis rather than pushing the other columns out of view.
+// fits the window's first size when income, left and savings are all that wide. Wider texts (an amount
+// another program stored, say 1e308) are cut with an ellipsis rather than pushing the other columns out of
+// view.
 const QString WIDEST_FIGURE = QStringLiteral("£-9,999,999.99");
 
 const std::vector<theme::Column>& month_columns() {
@@ -57,7 +58,8 @@ int text_width_of_column(const QTreeWidget* list, int column) {
 
 void fit_columns(QTreeWidget* list) {
     // The style's own text margin (and a pixel of rounding each side) comes on top of the delegate's inset.
-    const int margins = 2 * CELL_TEXT_INSET + 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2);
+    const int margins =
+        2 * CELL_TEXT_INSET + 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2);
     const int cap = QFontMetrics(list->font()).horizontalAdvance(WIDEST_FIGURE) + margins;
     int total = 0;
     for (int c = 0; c < list->columnCount(); ++c) {
@@ -181,13 +183,21 @@ HistoryView::HistoryView(QWidget* parent) : QFrame(parent) {
 const std::vector<ActionRow<HistoryView>>& HistoryView::_action_rows() {
     using V = HistoryView;
     static const std::vector<ActionRow<V>> rows = {
-        {{.key = "export_month", .button_name = "export_btn", .text = QStringLiteral("📥  Export Selected"),
+        {{.key = "export_month",
+          .button_name = "export_btn",
+          .text = QStringLiteral("📥  Export Selected"),
           .plain_name = QStringLiteral("Export the selected month"),
-          .look = toolbar_look(150, theme::SECONDARY_BUTTON), .needs_row = true, .in_row_menu = true},
+          .look = toolbar_look(150, theme::SECONDARY_BUTTON),
+          .needs_row = true,
+          .in_row_menu = true},
          &V::_export},
-        {{.key = "refresh", .button_name = "refresh_btn", .text = QStringLiteral("🔄  Refresh"),
-          .plain_name = QStringLiteral("Read every month again"), .look = toolbar_look(100, theme::NEUTRAL_BUTTON),
-          .in_row_menu = true, .in_empty_menu = true},
+        {{.key = "refresh",
+          .button_name = "refresh_btn",
+          .text = QStringLiteral("🔄  Refresh"),
+          .plain_name = QStringLiteral("Read every month again"),
+          .look = toolbar_look(100, theme::NEUTRAL_BUTTON),
+          .in_row_menu = true,
+          .in_empty_menu = true},
          &V::_refresh},
     };
     return rows;
@@ -327,7 +337,8 @@ void HistoryView::_on_select() {
 }
 
 void HistoryView::_export() {
-    const std::optional<MonthRecord> month = selected_or_say(this, _list, _months, QStringLiteral("Select a month first."));
+    const std::optional<MonthRecord> month =
+        selected_or_say(this, _list, _months, QStringLiteral("Select a month first."));
     if (!month) return;
     std::vector<MonthEntry> entries;
     MonthSummary summary;

@@ -18,7 +18,8 @@ namespace paylune {
 class HistoryView : public QFrame {
     Q_OBJECT
 public:
-    /// Lists every month on record; a store failure here is thrown to the caller, so no empty screen is shown.
+    /// Lists every month on record; a store failure here is thrown to the caller, so no empty screen is
+    /// shown.
     explicit HistoryView(QWidget* parent = nullptr);
 
     /// Reads every month and its totals from the store again and refills the month table; a store failure

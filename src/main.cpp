@@ -30,10 +30,10 @@ int main(int argc, char** argv) {
         window.show();
         return app.exec();
     } catch (const std::exception& failure) {
-        paylune::show_box(nullptr, QMessageBox::Critical, "Paylune",
-                          QStringLiteral("Paylune could not start with its data file:\n%1\n\n%2")
-                              .arg(QString::fromStdString(paylune::db_path().string()),
-                                   QString::fromUtf8(failure.what())));
+        paylune::show_box(
+            nullptr, QMessageBox::Critical, "Paylune",
+            QStringLiteral("Paylune could not start with its data file:\n%1\n\n%2")
+                .arg(QString::fromStdString(paylune::db_path().string()), QString::fromUtf8(failure.what())));
         return 1;
     }
 }

@@ -109,21 +109,37 @@ PaymentsManagerView::PaymentsManagerView(QWidget* parent) : QFrame(parent) {
 const std::vector<ActionRow<PaymentsManagerView>>& PaymentsManagerView::_action_rows() {
     using V = PaymentsManagerView;
     static const std::vector<ActionRow<V>> rows = {
-        {{.key = "add_payment", .button_name = "_add_btn", .text = QStringLiteral("+ Add Payment"),
-          .plain_name = QStringLiteral("Add a recurring payment"), .look = toolbar_look(130, theme::ACCENT),
-          .in_row_menu = true, .in_empty_menu = true},
+        {{.key = "add_payment",
+          .button_name = "_add_btn",
+          .text = QStringLiteral("+ Add Payment"),
+          .plain_name = QStringLiteral("Add a recurring payment"),
+          .look = toolbar_look(130, theme::ACCENT),
+          .in_row_menu = true,
+          .in_empty_menu = true},
          &V::_add},
-        {{.key = "edit_payment", .button_name = "_edit_btn", .text = QStringLiteral("✏  Edit"),
-          .plain_name = QStringLiteral("Edit the selected payment"), .look = toolbar_look(80, theme::NEUTRAL_BUTTON),
-          .needs_row = true, .in_row_menu = true},
+        {{.key = "edit_payment",
+          .button_name = "_edit_btn",
+          .text = QStringLiteral("✏  Edit"),
+          .plain_name = QStringLiteral("Edit the selected payment"),
+          .look = toolbar_look(80, theme::NEUTRAL_BUTTON),
+          .needs_row = true,
+          .in_row_menu = true},
          &V::_edit},
-        {{.key = "delete_payment", .button_name = "_delete_btn", .text = QStringLiteral("🗑  Delete"),
+        {{.key = "delete_payment",
+          .button_name = "_delete_btn",
+          .text = QStringLiteral("🗑  Delete"),
           .plain_name = QStringLiteral("Delete the selected payment"),
-          .look = toolbar_look(90, theme::DESTRUCTIVE_BUTTON), .needs_row = true, .in_row_menu = true},
+          .look = toolbar_look(90, theme::DESTRUCTIVE_BUTTON),
+          .needs_row = true,
+          .in_row_menu = true},
          &V::_delete},
-        {{.key = "toggle_active", .button_name = "_toggle_btn", .text = QStringLiteral("⏸  Toggle Active"),
+        {{.key = "toggle_active",
+          .button_name = "_toggle_btn",
+          .text = QStringLiteral("⏸  Toggle Active"),
           .plain_name = QStringLiteral("Switch the selected payment on or off"),
-          .look = toolbar_look(130, theme::SECONDARY_BUTTON), .needs_row = true, .in_row_menu = true},
+          .look = toolbar_look(130, theme::SECONDARY_BUTTON),
+          .needs_row = true,
+          .in_row_menu = true},
          &V::_toggle_active},
     };
     return rows;
@@ -160,7 +176,8 @@ QWidget* PaymentsManagerView::_build_table() {
     // Narrower heading padding than the other tables: "Due Day", "Active" and "Last Payment" in bold
     // would not fit their columns otherwise.
     _tree->setStyleSheet(_tree->styleSheet() + "QHeaderView::section { padding: 0px 5px; }");
-    // Missing width comes out of the notes and the other rightmost columns first, so the amounts stay readable.
+    // Missing width comes out of the notes and the other rightmost columns first, so the amounts stay
+    // readable.
     theme::fit_columns_to_view(_tree, COLUMNS(), ShrinkPolicy::rightmost_first);
     // A double-click on the empty area also reaches _edit, which then asks for a selection.
     activate_rows_with(_tree, _actions->action("edit_payment"));
@@ -210,8 +227,9 @@ void PaymentsManagerView::_edit() {
     run_record_write(
         this,
         [&] {
-            return update_recurring_payment(payment->id, r.name, r.amount, r.category, r.day_of_month, r.start_month,
-                                     r.end_month, r.outstanding_balance, r.notes, r.is_active);
+            return update_recurring_payment(payment->id, r.name, r.amount, r.category, r.day_of_month,
+                                            r.start_month, r.end_month, r.outstanding_balance, r.notes,
+                                            r.is_active);
         },
         [this] { _load(); }, PAYMENT_GONE);
 }
@@ -222,7 +240,8 @@ void PaymentsManagerView::_delete() {
     const QString question =
         QStringLiteral("Delete '%1'?\n\nThis won't affect past month entries.").arg(from_utf8(payment->name));
     if (!ask_yes_no(this, "Delete", question)) return;
-    run_store_write(this, [&] { delete_recurring_payment(payment->id); }, [this] { _load(); });
+    run_store_write(
+        this, [&] { delete_recurring_payment(payment->id); }, [this] { _load(); });
 }
 
 void PaymentsManagerView::_toggle_active() {
@@ -230,8 +249,8 @@ void PaymentsManagerView::_toggle_active() {
     if (!payment) return;
     // Only the flag is written, so another window's edit of the other fields since this screen's load stays.
     run_record_write(
-        this, [&] { return set_recurring_active(payment->id, is_active(*payment) ? 0 : 1); }, [this] { _load(); },
-        PAYMENT_GONE);
+        this, [&] { return set_recurring_active(payment->id, is_active(*payment) ? 0 : 1); },
+        [this] { _load(); }, PAYMENT_GONE);
 }
 
 } // namespace paylune

@@ -7,7 +7,9 @@
 namespace paylune {
 namespace {
 
-QString message_of(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
+QString message_of(const std::exception& failure) {
+    return QString::fromUtf8(failure.what());
+}
 
 } // namespace
 
@@ -22,18 +24,18 @@ bool run_store_action(QWidget* parent, const std::function<void()>& action) {
     }
 }
 
-bool run_store_write(QWidget* parent, const std::function<void()>& write, const std::function<void()>& reload) {
-    return run_record_write(
-        parent,
-        [&] {
-            write();
-            return true;
-        },
-        reload, {});
+bool run_store_write(QWidget* parent, const std::function<void()>& write,
+                     const std::function<void()>& reload) {
+    return run_record_write(parent,
+                            [&] {
+                                write();
+                                return true;
+                            },
+                            reload, {});
 }
 
-bool run_record_write(QWidget* parent, const std::function<bool()>& write, const std::function<void()>& reload,
-                      const QString& missing_text) {
+bool run_record_write(QWidget* parent, const std::function<bool()>& write,
+                      const std::function<void()>& reload, const QString& missing_text) {
     bool found = false;
     if (!run_store_action(parent, [&] { found = write(); })) return false;
     if (!found) {

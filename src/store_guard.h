@@ -22,12 +22,14 @@ bool run_store_action(QWidget* parent, const std::function<void()>& action);
 
 /// Runs a screen command that writes to the store, then reloads the screen. A failed write is shown as
 /// run_store_action shows it. A failed reload after the write committed says the change was saved, so the
-/// user does not repeat it; the screen keeps what it showed until its next load. True when the write was stored.
-bool run_store_write(QWidget* parent, const std::function<void()>& write, const std::function<void()>& reload);
+/// user does not repeat it; the screen keeps what it showed until its next load. True when the write was
+/// stored.
+bool run_store_write(QWidget* parent, const std::function<void()>& write,
+                     const std::function<void()>& reload);
 
 /// As run_store_write, for a write to one record that tells whether the record was there: when it was not
 /// (another program deleted it), missing_text is shown and the screen reloaded, so the row goes.
-bool run_record_write(QWidget* parent, const std::function<bool()>& write, const std::function<void()>& reload,
-                      const QString& missing_text);
+bool run_record_write(QWidget* parent, const std::function<bool()>& write,
+                      const std::function<void()>& reload, const QString& missing_text);
 
 } // namespace paylune

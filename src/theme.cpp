@@ -111,7 +111,8 @@ public:
 private:
     void fit(int available) {
         const std::vector<int> fitted = fit_column_widths(_widths, available, _policy);
-        for (std::size_t c = 0; c < fitted.size(); ++c) _tree->setColumnWidth(static_cast<int>(c), fitted[c]);
+        for (std::size_t c = 0; c < fitted.size(); ++c)
+            _tree->setColumnWidth(static_cast<int>(c), fitted[c]);
     }
 
     QTreeWidget* _tree;
