@@ -1,0 +1,2 @@
+# Updating a month from the recurring payments, the empty-table hints and the save dialog's type and folder.
+paylune_add_test(test_month_fill LABEL core SOURCES test_month_fill.cpp test_store_fixture.h)
