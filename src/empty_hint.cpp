@@ -14,8 +14,10 @@ namespace paylune {
 
 EmptyTableHint::EmptyTableHint(QTreeWidget* tree, const QString& text, const QString& object_name,
                                std::function<void()> on_click)
-    : QObject(tree), _tree(tree), _on_click(std::move(on_click)) {
-    _label = theme::make_label(tree->viewport(), text, 13, theme::MUTED);
+    : _tree(tree), _label(theme::make_label(tree->viewport(), text, 13, theme::MUTED)),
+      _on_click(std::move(on_click)) {
+    // Owned by its label, so the watching ends when the table takes the label down.
+    setParent(_label);
     _label->setObjectName(object_name);
     _label->setTextFormat(Qt::PlainText);
     _label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
