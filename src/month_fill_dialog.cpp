@@ -65,6 +65,8 @@ MonthFillDialog::MonthFillDialog(QWidget* parent, const MonthFillPlan& plan, con
     _layout->addWidget(theme::with_margins(note, 20, 0, 20, 8));
     _layout->addWidget(theme::with_margins(_build_list(), 20, 0, 20, 0), 1);
     _add_button_row(QStringLiteral("Apply"), 12, 16);
+    // The list, not the space below the buttons, takes the spare height.
+    _layout->setStretch(_layout->count() - 1, 0);
     if (!_addition_boxes.empty() || !_removal_boxes.empty())
         (_addition_boxes.empty() ? _removal_boxes : _addition_boxes).front()->setFocus();
 }
@@ -93,6 +95,7 @@ QWidget* MonthFillDialog::_build_list() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     return scroll;
 }
 

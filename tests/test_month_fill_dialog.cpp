@@ -137,6 +137,11 @@ void TestMonthFill::hint_sits_in_the_table_and_follows_the_rows() {
     QVERIFY(hint->isVisible());
     QVERIFY(f.tree()->viewport()->rect().contains(hint->geometry()));
     QCOMPARE(hint->styleSheet(), QStringLiteral("color: #475569; background: transparent;"));
+    // At the smallest window the dashboard gets (960 less the 215 sidebar) the line still fits whole.
+    f.view().resize(745, 600);
+    QTest::qWait(50);
+    QCOMPARE(hint->width(), hint->sizeHint().width());
+    QVERIFY(f.tree()->viewport()->rect().contains(hint->geometry()));
 
     QTest::mouseClick(f.button("_next_btn"), Qt::LeftButton);
     QCOMPARE(names_in(f.tree()), QStringList({"Rent"}));
