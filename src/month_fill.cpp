@@ -4,15 +4,15 @@
 #include <optional>
 
 #include "sqlite_handle.h"
-#include "store_detail.h"
+#include "store_rows.h"
 
 namespace paylune {
 namespace {
 
-using store_detail::APPLIES_TO_MONTH_KEY;
+using store::APPLIES_TO_MONTH_KEY;
 
 std::string payments_to_add_sql() {
-    return store_detail::payment_select() + "WHERE " + std::string(APPLIES_TO_MONTH_KEY) +
+    return store::payment_select() + "WHERE " + std::string(APPLIES_TO_MONTH_KEY) +
            " AND id NOT IN (SELECT recurring_payment_id FROM month_entries "
            "WHERE month_id = ? AND recurring_payment_id IS NOT NULL) ORDER BY " +
            _CAT_ORDER + ", day_of_month, name, id";
@@ -21,17 +21,10 @@ std::string payments_to_add_sql() {
 // Only unpaid entries that name a payment are candidates: an entry without the link may have been
 // added by hand, and a paid one records money that went out.
 std::string entries_to_remove_sql() {
-    return store_detail::entry_select() +
+    return store::entry_select() +
            "WHERE month_id = ? AND COALESCE(is_paid, 0) = 0 AND recurring_payment_id IS NOT NULL "
            "AND recurring_payment_id NOT IN (SELECT id FROM recurring_payments WHERE " +
            std::string(APPLIES_TO_MONTH_KEY) + ") ORDER BY " + _CAT_ORDER + ", day_of_month, name, id";
-}
-
-std::optional<RecurringPayment> payment_with_id(Connection& connection, std::int64_t id) {
-    Statement query(connection, store_detail::payment_select() + "WHERE id = ?");
-    query.bind_all(id);
-    if (!query.step()) return std::nullopt;
-    return store_detail::payment_from(query);
 }
 
 /// Why a payment outside the month's selection gives it no entry.
@@ -43,23 +36,24 @@ std::string reason_for(const std::optional<RecurringPayment>& payment, const std
 }
 
 MonthFillPlan plan_on(Connection& connection, std::int64_t month_id) {
-    const MonthRecord month = store_detail::month_with_id(connection, month_id);
-    const std::string key = store_detail::key_of_month(month.year, month.month);
+    const std::optional<MonthRecord> month = store::month_by_id(connection, month_id);
+    if (!month) throw StoreError("No month on record with id " + std::to_string(month_id) + ".");
+    const std::string key = store::key_of_month(month->year, month->month);
     MonthFillPlan plan;
     plan.month_id = month_id;
 
     Statement additions(connection, payments_to_add_sql());
     additions.bind_all(key, key, month_id);
     while (additions.step())
-        plan.additions.push_back(store_detail::payment_from(additions));
+        plan.additions.push_back(store::payment_from(additions));
 
     Statement removals(connection, entries_to_remove_sql());
     removals.bind_all(month_id, key, key);
     std::vector<MonthEntry> entries;
     while (removals.step())
-        entries.push_back(store_detail::entry_from(removals));
+        entries.push_back(store::entry_from(removals));
     for (MonthEntry& entry : entries) {
-        std::string reason = reason_for(payment_with_id(connection, *entry.recurring_payment_id), key);
+        std::string reason = reason_for(store::payment_by_id(connection, *entry.recurring_payment_id), key);
         plan.removals.push_back({std::move(entry), std::move(reason)});
     }
     return plan;
@@ -103,13 +97,13 @@ MonthFillOutdated::MonthFillOutdated()
     : StoreError("The month or its recurring payments changed since the list was read; nothing was changed.") {}
 
 MonthFillPlan plan_month_fill(std::int64_t month_id) {
-    Connection connection = store_detail::connect();
+    Connection connection = store::open();
     return plan_on(connection, month_id);
 }
 
 void apply_month_fill(const MonthFillPlan& chosen) {
     if (chosen.empty()) return;
-    Connection connection = store_detail::connect();
+    Connection connection = store::open();
     // The check and the writes share one write transaction, so nobody can change the rows in between.
     Transaction transaction(connection);
     check_still_planned(chosen, plan_on(connection, chosen.month_id));
