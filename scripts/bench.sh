@@ -11,6 +11,7 @@
 # program, default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 build_dir=${BUILD_DIR:-build-bench}
 min_time=${BENCH_MIN_TIME:-0.3}
 repetitions=${BENCH_REPETITIONS:-3}
@@ -18,9 +19,7 @@ filter=${BENCH_FILTER:-.}
 results=$build_dir/bench-results
 data=$build_dir/bench-data
 
-generator=()
-command -v ninja >/dev/null 2>&1 && [ ! -f "$build_dir/CMakeCache.txt" ] && generator=(-G Ninja)
-cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+paylune_configure "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build_dir" --target paylune paylune_generate_db paylune_bench_store paylune_bench_reports \
     paylune_bench_screens
 if [ ! -x "$build_dir/bench/paylune_bench_store" ]; then
