@@ -21,7 +21,7 @@ data=$build_dir/bench-data
 
 paylune_configure "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build_dir" --target paylune paylune_generate_db paylune_bench_store paylune_bench_reports \
-    paylune_bench_screens
+    paylune_bench_screens paylune_bench_app
 if [ ! -x "$build_dir/bench/paylune_bench_store" ]; then
     echo "bench: the benchmarks were not built (Google Benchmark missing? see scripts/setup.sh)" >&2
     exit 1
@@ -58,6 +58,18 @@ fi
 run "report benchmarks" "$results/reports.txt" "$build_dir/bench/paylune_bench_reports" "${common[@]}"
 run "screen loads (offscreen: store calls, table fill, one paint)" "$results/screens.txt" \
     "$build_dir/bench/paylune_bench_screens" "${common[@]}" --paylune_skip_check
+
+run "actions on the main window, offscreen (call to the end of a synchronous repaint)" "$results/app.txt" \
+    "$build_dir/bench/paylune_bench_app" "${common[@]}" --paylune_skip_check
+if command -v Xvfb >/dev/null 2>&1; then
+    display=$((90 + RANDOM % 9))
+    paylune_start_xvfb "$display" "$results/xvfb.log"
+    DISPLAY=:$display QT_QPA_PLATFORM=xcb run "actions on the main window, on Xvfb" "$results/app-xvfb.txt" \
+        "$build_dir/bench/paylune_bench_app" "${common[@]}" --paylune_skip_check
+    paylune_stop_xvfb
+else
+    echo "bench: Xvfb not found; the main-window actions are measured offscreen only"
+fi
 
 if [ "${SKIP_STARTUP:-0}" != 1 ]; then
     echo
