@@ -136,9 +136,11 @@ std::optional<std::string> integrity_problem(Connection& connection) {
     try {
         Statement check(connection, "PRAGMA integrity_check");
         if (!check.step()) return "the integrity check gave no answer";
-        std::string first = check.text("integrity_check");
-        if (first == "ok") return std::nullopt;
-        return first;
+        std::string report = check.text("integrity_check");
+        if (report == "ok") return std::nullopt;
+        // One row may hold several problems, one a line; the first is enough to name the fault.
+        std::string first = report.substr(0, report.find('\n'));
+        return report.size() > first.size() ? first + " (and more)" : first;
     } catch (const StoreError& failure) {
         return failure.what();
     }
