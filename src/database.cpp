@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "backup.h"
 #include "clock.h"
 #include "month.h"
 #include "sqlite_handle.h"
@@ -242,6 +243,7 @@ void init_db() {
     Connection connection = _conn();
     const std::vector<std::string> columns = month_entries_columns(connection);
     if (std::find(columns.begin(), columns.end(), "amount_paid") == columns.end()) {
+        if (!columns.empty()) report_backup_failure(take_before_upgrade_backup(db_path()));
         try {
             connection.execute("ALTER TABLE month_entries ADD COLUMN amount_paid REAL");
         } catch (const StoreError&) {
