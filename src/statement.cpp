@@ -513,12 +513,12 @@ std::vector<StatementLine> apply_mapping(const CsvTable& table, const ColumnMapp
     return lines;
 }
 
-Statement read_csv_statement(std::string_view text) {
+BankStatement read_csv_statement(std::string_view text) {
     if (trimmed(text.starts_with(BOM) ? text.substr(BOM.size()) : text).empty())
         throw StatementError("The file is empty.");
     if (std::optional<std::size_t> bad = first_invalid_utf8(text))
         throw StatementError(line_prefix(line_of_offset(text, *bad)) + "the text is not valid UTF-8.");
-    Statement statement;
+    BankStatement statement;
     statement.format = StatementFormat::csv;
     CsvTable all = parse_csv(text);
     if (all.rows.empty()) throw StatementError("The file is empty.");
@@ -578,7 +578,7 @@ std::string read_statement_bytes(const std::filesystem::path& file) {
     return bytes;
 }
 
-Statement read_statement(const std::filesystem::path& file) {
+BankStatement read_statement(const std::filesystem::path& file) {
     const std::string extension = fold(file.extension().string());
     if (extension == "ofx" || extension == "qfx") return read_ofx_statement(file);
     return read_csv_statement(read_statement_bytes(file));

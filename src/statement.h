@@ -61,7 +61,7 @@ struct CsvTable {
 
 enum class StatementFormat { csv, ofx };
 
-struct Statement {
+struct BankStatement {
     StatementFormat format = StatementFormat::csv;
     std::vector<StatementLine> lines;
     // CSV only: the records after the heading row, its headings and the mapping in use.
@@ -72,11 +72,11 @@ struct Statement {
 };
 
 /// Reads a statement file: .ofx and .qfx as OFX, anything else as CSV. Throws StatementError.
-Statement read_statement(const std::filesystem::path& file);
+BankStatement read_statement(const std::filesystem::path& file);
 /// Reads CSV statement text.
-Statement read_csv_statement(std::string_view text);
+BankStatement read_csv_statement(std::string_view text);
 /// Reads an OFX or QFX file through libofx.
-Statement read_ofx_statement(const std::filesystem::path& file);
+BankStatement read_ofx_statement(const std::filesystem::path& file);
 
 /// Splits CSV text into records: quoted fields with "" for a quote, commas and line breaks inside
 /// quotes, CRLF or LF, a UTF-8 byte-order mark. Throws StatementError for a broken quote.

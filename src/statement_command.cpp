@@ -27,7 +27,7 @@ std::string plain_amount(double amount) {
     return std::string(buffer, end);
 }
 
-std::string match_report(const std::vector<MonthEntry>& entries, const Statement& statement,
+std::string match_report(const std::vector<MonthEntry>& entries, const BankStatement& statement,
                          const StatementMatch& match) {
     std::map<std::int64_t, const MonthEntry*> by_id;
     for (const MonthEntry& entry : entries) by_id[entry.id] = &entry;
@@ -61,7 +61,7 @@ int match_statement_command(const std::filesystem::path& db, const std::string& 
             err << "No month on record for " << *reading.key << ".\n";
             return 1;
         }
-        const Statement statement = read_statement(file);
+        const BankStatement statement = read_statement(file);
         const std::vector<MonthEntry> entries = get_month_entries(record->id);
         out << match_report(entries, statement, match_statement(entries, statement.lines, year, month));
         return 0;

@@ -16,7 +16,7 @@ std::string plain_amount(double amount);
 /// The tab-separated lines of a match: per proposed match "id, name, YYYY-MM-DD, amount, payee, sure|unsure",
 /// then per line of money out left unmatched "-, YYYY-MM-DD, amount, payee". Tabs and line breaks inside
 /// names become spaces.
-std::string match_report(const std::vector<MonthEntry>& entries, const Statement& statement,
+std::string match_report(const std::vector<MonthEntry>& entries, const BankStatement& statement,
                          const StatementMatch& match);
 
 /// Reads the statement and prints the proposed matches for the month key "YYYY-MM" of the store file db,

@@ -134,14 +134,14 @@ void add_payee(StatementLine& line, const OfxTransaction& t) {
 
 } // namespace
 
-Statement read_ofx_statement(const std::filesystem::path& file) {
+BankStatement read_ofx_statement(const std::filesystem::path& file) {
     const std::string bytes = read_statement_bytes(file);
     if (trimmed(bytes).empty()) throw StatementError("The file is empty.");
     if (!looks_like_ofx(bytes)) throw StatementError("Line 1: this is not an OFX statement (no OFX header).");
     const std::string lower = lower_ascii(bytes);
     const std::vector<Block> blocks = transaction_blocks(bytes, lower);
     if (blocks.empty()) throw StatementError("The OFX file holds no transactions (no STMTTRN).");
-    Statement statement;
+    BankStatement statement;
     statement.format = StatementFormat::ofx;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const std::size_t end = i + 1 < blocks.size() ? blocks[i + 1].offset : lower.size();

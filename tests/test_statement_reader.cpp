@@ -155,7 +155,7 @@ TEST(StatementMapping, DetectsTheColumnsFromUkHeadings) {
 }
 
 TEST(StatementMapping, GuessesFromContentWhenTheHeadingsAreUnknownAndSaysItIsUnsure) {
-    const Statement s = read_csv_statement("When,What,How much\n01/11/2026,NETFLIX.COM,-10.99\n"
+    const BankStatement s = read_csv_statement("When,What,How much\n01/11/2026,NETFLIX.COM,-10.99\n"
                                            "02/11/2026,TESCO,-5.00\n");
     EXPECT_FALSE(s.mapping_sure);
     EXPECT_EQ(s.mapping, (ColumnMapping{0, 1, 2, -1, -1}));
@@ -164,14 +164,14 @@ TEST(StatementMapping, GuessesFromContentWhenTheHeadingsAreUnknownAndSaysItIsUns
     EXPECT_EQ(s.lines[0], (StatementLine{2, {2026, 11, 1}, -10.99, "NETFLIX.COM"}));
 
     // No heading row at all: every row is a transaction.
-    const Statement bare = read_csv_statement("01/11/2026,NETFLIX.COM,-10.99\n02/11/2026,TESCO,-5.00\n");
+    const BankStatement bare = read_csv_statement("01/11/2026,NETFLIX.COM,-10.99\n02/11/2026,TESCO,-5.00\n");
     EXPECT_FALSE(bare.mapping_sure);
     EXPECT_EQ(bare.lines.size(), 2u);
     EXPECT_EQ(bare.headings, (std::vector<std::string>{"Column 1", "Column 2", "Column 3"}));
 }
 
 TEST(StatementMapping, AChangedMappingReadsTheSameRecordsAgain) {
-    Statement s = read_csv_statement("Date,Payee,Name,Amount\n01/11/2026,Netflix,NETFLIX.COM AMSTERDAM,-10.99\n");
+    BankStatement s = read_csv_statement("Date,Payee,Name,Amount\n01/11/2026,Netflix,NETFLIX.COM AMSTERDAM,-10.99\n");
     ColumnMapping other = s.mapping;
     other.description = 2;
     const std::vector<StatementLine> lines = apply_mapping(s.table, other);
@@ -205,7 +205,7 @@ std::string upper(std::string text) {
 class SampleStatement : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SampleStatement, HoldsTheElevenTransactionsOfNovember) {
-    Statement s = read_statement(statement_sample(GetParam()));
+    BankStatement s = read_statement(statement_sample(GetParam()));
     std::sort(s.lines.begin(), s.lines.end(), [](const StatementLine& a, const StatementLine& b) {
         return a.date < b.date;
     });
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SampleStatement, ::testing::ValuesIn(testing::
                          });
 
 TEST(SampleStatement, KeepsQuotesCommasAndLineBreaksOfDescriptions) {
-    const Statement s = read_statement(statement_sample("quoted_descriptions.csv"));
+    const BankStatement s = read_statement(statement_sample("quoted_descriptions.csv"));
     EXPECT_EQ(s.mapping, (ColumnMapping{0, 1, 3, -1, -1}));
     const auto amazon = std::find_if(s.lines.begin(), s.lines.end(),
                                      [](const StatementLine& l) { return l.amount == -23.47; });
@@ -245,12 +245,12 @@ TEST(SampleStatement, KeepsQuotesCommasAndLineBreaksOfDescriptions) {
 }
 
 TEST(SampleStatement, OfxGivesTheNameWithTheMemoAndTheLineOfEachTransaction) {
-    const Statement s = read_statement(statement_sample("november.ofx"));
+    const BankStatement s = read_statement(statement_sample("november.ofx"));
     ASSERT_EQ(s.lines.size(), 11u);
     EXPECT_EQ(s.lines[0].description, "TESCO STORES 2231 Card 1234");
     EXPECT_EQ(s.lines[1].description, "COUNCIL TAX DD");
     EXPECT_EQ(s.lines[0].line, 16);
-    const Statement q = read_statement(statement_sample("november.qfx"));
+    const BankStatement q = read_statement(statement_sample("november.qfx"));
     EXPECT_EQ(q.lines[5].description, "AMAZON MARKETPLACE & CO");
 }
 
@@ -260,9 +260,9 @@ TEST(SampleStatement, OfxDatesDoNotMoveWithTheTimeZone) {
     for (const char* zone : {"Pacific/Kiritimati", "Pacific/Pago_Pago", "Europe/London"}) {
         setenv("TZ", zone, 1);
         tzset();
-        const Statement s = read_statement(statement_sample("november.ofx"));
+        const BankStatement s = read_statement(statement_sample("november.ofx"));
         EXPECT_EQ(s.lines[0].date, (CivilDate{2026, 10, 31})) << zone;
-        const Statement q = read_statement(statement_sample("november.qfx"));
+        const BankStatement q = read_statement(statement_sample("november.qfx"));
         EXPECT_EQ(q.lines[10].date, (CivilDate{2026, 11, 28})) << zone;
     }
     if (before) setenv("TZ", saved.c_str(), 1);
