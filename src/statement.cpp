@@ -286,11 +286,17 @@ std::string one_line(std::string_view text) {
     return out;
 }
 
-/// A cell's text for a message: one line, at most 40 characters, in quotes.
-std::string in_quotes(std::string_view cell) {
-    const std::string line = one_line(cell);
-    return "\"" + (char_count(line) > 40 ? first_chars(line, 39) + "…" : line) + "\"";
+/// Text for a message: one line, control characters as U+FFFD, at most `limit` characters.
+std::string printable(std::string_view text, std::size_t limit) {
+    std::string line;
+    for (char c : one_line(text)) {
+        const auto u = static_cast<unsigned char>(c);
+        line += (u < 0x20 || u == 0x7F) ? std::string("\xEF\xBF\xBD") : std::string(1, c);
+    }
+    return char_count(line) > limit ? first_chars(line, limit - 1) + "…" : line;
 }
+
+std::string in_quotes(std::string_view cell) { return "\"" + printable(cell, 40) + "\""; }
 
 std::optional<double> money_cell(const std::vector<std::string>& row, int column, int line) {
     const std::string cell = cell_at(row, column);
@@ -552,7 +558,7 @@ BankStatement read_csv_statement(std::string_view text) {
     if (!mapping_problem(statement.mapping, columns).empty())
         throw StatementError(line_prefix(all.lines[heading_row]) +
                              "the columns cannot be matched to a date, a description and an amount (headings: " +
-                             joined_headings(all.rows[heading_row]) + ").");
+                             printable(joined_headings(all.rows[heading_row]), 120) + ").");
     statement.table.rows.assign(all.rows.begin() + static_cast<std::ptrdiff_t>(first_data), all.rows.end());
     statement.table.lines.assign(all.lines.begin() + static_cast<std::ptrdiff_t>(first_data), all.lines.end());
     if (statement.table.rows.empty())

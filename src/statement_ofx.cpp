@@ -14,6 +14,17 @@
 #include "money.h"
 #include "statement_text.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PAYLUNE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PAYLUNE_ASAN 1
+#endif
+#endif
+#ifdef PAYLUNE_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace paylune {
 namespace {
 
@@ -108,6 +119,11 @@ std::vector<OfxTransaction> parse_with_libofx(const std::filesystem::path& file)
     ofx_PARSER_msg = ofx_DEBUG_msg = ofx_STATUS_msg = ofx_INFO_msg = ofx_WARNING_msg = ofx_ERROR_msg = 0;
     ofx_show_position = 0;
     std::vector<OfxTransaction> transactions;
+#ifdef PAYLUNE_ASAN
+    // libofx 0.10.9 loses a few hundred bytes of its own on some malformed files; that is its fault to
+    // mend, not ours, and the sanitizer builds must still find the leaks of this program.
+    __lsan::ScopedDisabler libofx_own_leaks;
+#endif
     LibofxContextPtr context = libofx_get_new_context();
     ofx_set_transaction_cb(context, keep_transaction, &transactions);
     libofx_proc_file(context, file.c_str(), OFX);
