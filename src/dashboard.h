@@ -42,6 +42,10 @@ public:
     /// Reads the month shown from the store and refreshes everything on the screen.
     void _load();
 
+    /// Asks for a bank statement file, shows the review of what it pays this month and applies what the
+    /// user checks; then reloads.
+    void import_statement();
+
     int year() const { return _year; }
     int month() const { return _month; }
 
