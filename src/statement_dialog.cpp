@@ -71,6 +71,11 @@ StatementDialog::StatementDialog(QWidget* parent, BankStatement statement, std::
     _outside = _add_table(QStringLiteral("Outside %1 (never matched):").arg(month_title(year, month)), "_outside_tree",
                           {"Date", "Amount", "Description"}, 70);
     _add_button_row("Apply", 12, 12);
+    for (auto [tree, widths] : {std::pair{_matches, QList<int>{44, 170, 100, 120, 130}},
+                                std::pair{_unmatched_entries, QList<int>{214, 120, 100}},
+                                std::pair{_unmatched_lines, QList<int>{100, 100, 260, 240}},
+                                std::pair{_outside, QList<int>{100, 100}}})
+        for (int c = 0; c < widths.size(); ++c) tree->setColumnWidth(c, widths[c]);
     _fill();
 }
 
@@ -196,8 +201,6 @@ void StatementDialog::_fill_unmatched_lines() {
         _add_boxes.push_back(add);
         _add_categories.push_back(category);
     }
-    _unmatched_lines->setColumnWidth(2, 260);
-    _unmatched_lines->setColumnWidth(3, 240);
 }
 
 void StatementDialog::_fill_outside() {
