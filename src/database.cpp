@@ -4,6 +4,7 @@
 
 #include "clock.h"
 #include "sqlite_handle.h"
+#include "store_rows.h"
 
 #include <cstdio>
 #include <system_error>
@@ -78,12 +79,11 @@ constexpr std::string_view COPY_PREVIOUS_ENTRIES =
     "SELECT ?, recurring_payment_id, name, amount, category, day_of_month, notes, NULL, 0, NULL "
     "FROM month_entries WHERE month_id = ? ORDER BY id";
 
-constexpr std::string_view SEED_FROM_RECURRING =
+const std::string SEED_FROM_RECURRING =
     "INSERT INTO month_entries (month_id, recurring_payment_id, name, amount, category, day_of_month, notes, "
     "amount_paid, is_paid, date_paid) "
     "SELECT ?, id, name, amount, category, day_of_month, NULL, NULL, 0, NULL FROM recurring_payments "
-    "WHERE is_active = 1 AND (start_month IS NULL OR start_month <= ?) "
-    "AND (end_month IS NULL OR end_month >= ?) ORDER BY id";
+    "WHERE " + std::string(store::APPLIES_TO_MONTH_KEY) + " ORDER BY id";
 
 MonthRecord read_month(const Statement& row) {
     return {row.int64("id"),
@@ -415,5 +415,64 @@ void delete_recurring_payment(std::int64_t pid) {
 void update_recurring_balance(std::int64_t pid, double new_balance) {
     write_one("UPDATE recurring_payments SET outstanding_balance = ? WHERE id = ?", new_balance, pid);
 }
+
+std::optional<MonthEntry> get_entry(std::int64_t entry_id) {
+    Connection connection = _conn();
+    return store::entry_by_id(connection, entry_id);
+}
+
+std::optional<RecurringPayment> get_recurring_payment(std::int64_t pid) {
+    Connection connection = _conn();
+    return store::payment_by_id(connection, pid);
+}
+
+namespace store {
+
+Connection open() {
+    return _conn();
+}
+
+std::optional<MonthEntry> entry_by_id(Connection& connection, std::int64_t id) {
+    Statement query(connection, ENTRY_SELECT + "WHERE id = ?");
+    query.bind_all(id);
+    if (!query.step()) return std::nullopt;
+    return read_entry(query);
+}
+
+std::optional<RecurringPayment> payment_by_id(Connection& connection, std::int64_t id) {
+    Statement query(connection, PAYMENT_SELECT + "WHERE id = ?");
+    query.bind_all(id);
+    if (!query.step()) return std::nullopt;
+    return read_payment(query);
+}
+
+std::optional<MonthRecord> month_by_id(Connection& connection, std::int64_t id) {
+    Statement query(connection, MONTH_SELECT + "WHERE id = ?");
+    query.bind_all(id);
+    if (!query.step()) return std::nullopt;
+    return read_month(query);
+}
+
+std::string key_of_month(std::int64_t year, std::int64_t month) {
+    return month_key(year, month);
+}
+
+const std::string& entry_select() {
+    return ENTRY_SELECT;
+}
+
+MonthEntry entry_from(const Statement& row) {
+    return read_entry(row);
+}
+
+const std::string& payment_select() {
+    return PAYMENT_SELECT;
+}
+
+RecurringPayment payment_from(const Statement& row) {
+    return read_payment(row);
+}
+
+} // namespace store
 
 } // namespace paylune
