@@ -13,7 +13,8 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
-all_targets=(parse_amount parse_month parse_whole money_text compose_txt compose_html export_xlsx)
+all_targets=(parse_amount parse_month parse_whole money_text compose_txt compose_html export_xlsx
+             statement_csv statement_ofx)
 targets=("${@:-${all_targets[@]}}")
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 parallel=${FUZZ_JOBS:-$(nproc)}

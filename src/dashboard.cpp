@@ -18,6 +18,7 @@
 #include "money.h"
 #include "month.h"
 #include "month_fill_dialog.h"
+#include "statement_dialog.h"
 #include "store_guard.h"
 #include "theme.h"
 
@@ -415,6 +416,33 @@ void DashboardView::_unmark_paid() {
         toggle_entry_paid(entry->id, 0);
         _load();
     });
+}
+
+void DashboardView::import_statement() {
+    if (!_month_data) return;
+    const QString path = ask_statement_path(this);
+    if (path.isEmpty()) return;
+    BankStatement statement;
+    try {
+        statement = read_statement(std::filesystem::path(path.toStdString()));
+    } catch (const StatementError& refused) {
+        show_box(this, QMessageBox::Warning, "Import Error", QString::fromUtf8(refused.what()));
+        return;
+    }
+    std::vector<MonthEntry> entries;
+    if (!run_store_action(this, [&] { entries = get_month_entries(_month_data->id); })) return;
+    StatementDialog dialog(this, std::move(statement), std::move(entries), _year, _month);
+    dialog.exec();
+    if (!dialog.result) return;
+    StatementApplied applied;
+    run_store_action(this, [&] {
+        applied = apply_statement(_month_data->id, *dialog.result);
+        _load();
+    });
+    if (applied.already_paid > 0)
+        show_box(this, QMessageBox::Information, "Already Paid",
+                 QStringLiteral("%1 of the checked entries had been marked paid meanwhile and were left as they are.")
+                     .arg(applied.already_paid));
 }
 
 } // namespace paylune
