@@ -23,6 +23,8 @@
 #include "store_guard.h"
 #include "text.h"
 #include "theme.h"
+#include "trend.h"
+#include "trend_dialog.h"
 
 namespace paylune {
 namespace {
@@ -354,6 +356,18 @@ void HistoryView::_export() {
         summary = get_month_summary(month->id);
     });
     if (read) do_export(this, *month, entries, summary);
+}
+
+void HistoryView::show_trend() {
+    std::vector<MonthOverview> overviews;
+    std::vector<MonthCategoryOutgoing> outgoings;
+    const bool read = run_store_action(this, [&] {
+        overviews = get_month_overviews();
+        outgoings = get_monthly_category_outgoings();
+    });
+    if (!read) return;
+    TrendDialog dialog(this, std::move(overviews), std::move(outgoings));
+    dialog.exec();
 }
 
 // A double click anywhere on the month list exports; its first click has already selected the row.
