@@ -23,7 +23,6 @@
 #include "store_guard.h"
 #include "text.h"
 #include "theme.h"
-#include "trend.h"
 #include "trend_dialog.h"
 
 namespace paylune {
@@ -360,13 +359,8 @@ void HistoryView::_export() {
 
 void HistoryView::show_trend() {
     std::vector<MonthOverview> overviews;
-    std::vector<MonthCategoryOutgoing> outgoings;
-    const bool read = run_store_action(this, [&] {
-        overviews = get_month_overviews();
-        outgoings = get_monthly_category_outgoings();
-    });
-    if (!read) return;
-    TrendDialog dialog(this, std::move(overviews), std::move(outgoings));
+    if (!run_store_action(this, [&] { overviews = get_month_overviews(); })) return;
+    TrendDialog dialog(this, std::move(overviews));
     dialog.exec();
 }
 

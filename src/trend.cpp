@@ -18,13 +18,12 @@ int category_rank(const std::string& key) {
     return found == RANKS.end() ? 5 : found->second;
 }
 
-// Summed in entry order within each month and category, the total out rule of the month totals.
-constexpr std::string_view MONTHLY_CATEGORY_SELECT =
-    "SELECT m.year AS year, m.month AS month, t.category AS category, t.total AS total FROM months m "
-    "JOIN (SELECT month_id, COALESCE(category, '') AS category, "
+// The months are picked first, so the entries are reached through the month index where the file has it.
+constexpr std::string_view CATEGORY_TOTALS_SELECT =
+    "SELECT COALESCE(category, '') AS category, "
     "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) ELSE amount END), 0) AS total "
-    "FROM month_entries GROUP BY month_id, COALESCE(category, '')) t ON t.month_id = m.id "
-    "ORDER BY m.year, m.month, t.category";
+    "FROM month_entries WHERE month_id IN (SELECT id FROM months WHERE year * 12 + month - 1 BETWEEN ? AND ?) "
+    "GROUP BY COALESCE(category, '')";
 
 double nice_step(double raw) {
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
@@ -48,28 +47,17 @@ std::vector<TrendPoint> trend_series(const std::vector<MonthOverview>& overviews
     return points;
 }
 
-std::vector<MonthCategoryOutgoing> get_monthly_category_outgoings() {
+std::vector<CategoryTotal> get_category_totals(const TrendPoint& first, const TrendPoint& last) {
     Connection connection(db_path());
     connection.execute("PRAGMA foreign_keys = ON");
-    Statement query(connection, MONTHLY_CATEGORY_SELECT);
-    std::vector<MonthCategoryOutgoing> rows;
-    while (query.step())
-        rows.push_back({query.int64("year"), query.int64("month"), query.text("category"), query.real("total")});
-    return rows;
-}
-
-std::vector<CategoryTotal> category_totals(const std::vector<MonthCategoryOutgoing>& outgoings,
-                                           const TrendPoint& first, const TrendPoint& last) {
-    const std::int64_t from = month_index(first.year, first.month);
-    const std::int64_t to = month_index(last.year, last.month);
-    std::map<std::pair<int, std::string>, double> sums;
-    for (const MonthCategoryOutgoing& row : outgoings) {
-        const std::int64_t index = month_index(row.year, row.month);
-        if (index >= from && index <= to) sums[{category_rank(row.category), row.category}] += row.total;
-    }
+    Statement query(connection, CATEGORY_TOTALS_SELECT);
+    query.bind_all(month_index(first.year, first.month), month_index(last.year, last.month));
     std::vector<CategoryTotal> totals;
-    for (const auto& [key, total] : sums)
-        totals.push_back({key.second, total});
+    while (query.step())
+        totals.push_back({query.text("category"), query.real("total")});
+    std::stable_sort(totals.begin(), totals.end(), [](const CategoryTotal& a, const CategoryTotal& b) {
+        return std::pair(category_rank(a.category), a.category) < std::pair(category_rank(b.category), b.category);
+    });
     return totals;
 }
 

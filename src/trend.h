@@ -25,29 +25,16 @@ struct TrendPoint {
 /// first; only the newest `last` of them, or all when `last` is 0.
 std::vector<TrendPoint> trend_series(const std::vector<MonthOverview>& overviews, std::size_t last = 0);
 
-/// A category's outgoings in one month, counted as the month's total out counts them.
-struct MonthCategoryOutgoing {
-    std::int64_t year = 0;
-    std::int64_t month = 0;
-    std::string category; ///< the stored key; empty when none is stored
-    double total = 0;
-    bool operator==(const MonthCategoryOutgoing&) const = default;
-};
-
-/// Every month's outgoings per category, in one grouped read over the entries.
-std::vector<MonthCategoryOutgoing> get_monthly_category_outgoings();
-
-/// A category's outgoings over a range of months.
+/// A category's outgoings over a range of months, counted as the months' total out counts them.
 struct CategoryTotal {
-    std::string category;
+    std::string category; ///< the stored key; empty when none is stored
     double total = 0;
     bool operator==(const CategoryTotal&) const = default;
 };
 
-/// The outgoings per category over the months from `first` to `last` (inclusive), by category rank
-/// and then key; categories without an entry in the range are left out.
-std::vector<CategoryTotal> category_totals(const std::vector<MonthCategoryOutgoing>& outgoings,
-                                           const TrendPoint& first, const TrendPoint& last);
+/// The outgoings per category over the months on record from `first` to `last` (inclusive), by
+/// category rank and then key; one store call. Categories without an entry in the range are left out.
+std::vector<CategoryTotal> get_category_totals(const TrendPoint& first, const TrendPoint& last);
 
 /// Round steps for a value axis over low to high and 0: about max_ticks steps of 1, 2, 2.5 or 5 times a
 /// power of ten, 0 among them, the first at or below low and the last at or above high.

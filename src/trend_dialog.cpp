@@ -12,6 +12,7 @@
 #include "chart_widget.h"
 #include "dialogs.h"
 #include "money.h"
+#include "store_guard.h"
 #include "theme.h"
 
 namespace paylune {
@@ -59,9 +60,8 @@ QString share_text(double part, double whole) {
 
 } // namespace
 
-TrendDialog::TrendDialog(QWidget* parent, std::vector<MonthOverview> overviews,
-                         std::vector<MonthCategoryOutgoing> outgoings)
-    : QDialog(parent), _overviews(std::move(overviews)), _outgoings(std::move(outgoings)) {
+TrendDialog::TrendDialog(QWidget* parent, std::vector<MonthOverview> overviews)
+    : QDialog(parent), _overviews(std::move(overviews)) {
     setObjectName("trend_dialog");
     setWindowTitle(QStringLiteral("Trend"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
@@ -151,7 +151,10 @@ void TrendDialog::_show_range() {
                       {QStringLiteral("Total out"), OUT_COLOUR, out},
                       {QStringLiteral("Total savings"), SAVINGS_COLOUR, savings}},
                      hover);
+    _show_categories(points);
+}
 
+void TrendDialog::_show_categories(const std::vector<TrendPoint>& points) {
     _categories->clear();
     if (points.empty()) {
         _categories_title->setText(QStringLiteral("Outgoings per category: no months on record"));
@@ -160,7 +163,11 @@ void TrendDialog::_show_range() {
     _categories_title->setText(QStringLiteral("Outgoings per category, %1 to %2 (%3 months)")
                                    .arg(point_title(points.front()), point_title(points.back()))
                                    .arg(points.size()));
-    const std::vector<CategoryTotal> totals = category_totals(_outgoings, points.front(), points.back());
+    std::vector<CategoryTotal> totals;
+    if (!run_store_action(this, [&] { totals = get_category_totals(points.front(), points.back()); })) {
+        _categories_title->setText(QStringLiteral("Outgoings per category could not be read"));
+        return;
+    }
     double whole = 0;
     for (const CategoryTotal& t : totals) whole += t.total;
     qint64 row = 0;

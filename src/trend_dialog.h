@@ -20,8 +20,8 @@ class ChartWidget;
 class TrendDialog : public QDialog {
     Q_OBJECT
 public:
-    /// The overviews as get_month_overviews gives them and every month's outgoings per category.
-    TrendDialog(QWidget* parent, std::vector<MonthOverview> overviews, std::vector<MonthCategoryOutgoing> outgoings);
+    /// The overviews as get_month_overviews gives them; the outgoings per category are read for each range.
+    TrendDialog(QWidget* parent, std::vector<MonthOverview> overviews);
 
     /// The months a range choice shows: 12, 24, or 0 for all.
     static constexpr int RANGES[] = {12, 24, 0};
@@ -31,9 +31,9 @@ private:
     QWidget* _build_categories();
     QWidget* _build_close_row();
     void _show_range();
+    void _show_categories(const std::vector<TrendPoint>& points);
 
     std::vector<MonthOverview> _overviews;
-    std::vector<MonthCategoryOutgoing> _outgoings;
     QComboBox* _range = nullptr;
     ChartWidget* _chart = nullptr;
     QLabel* _categories_title = nullptr;

@@ -85,6 +85,7 @@ private slots:
     void trend_plots_every_month_as_its_summary_gives_it();
     void trend_on_an_empty_store();
     void trend_store_failure_is_shown_and_opens_nothing();
+    void trend_category_read_failure_is_shown_in_the_dialog();
 
 private:
     std::unique_ptr<TempStore> _store;
@@ -305,12 +306,37 @@ void InsightsViewsTest::trend_on_an_empty_store() {
     QVERIFY(seen);
 }
 
-void InsightsViewsTest::trend_store_failure_is_shown_and_opens_nothing() {
-    HistoryView view;
+/// Overwrites the store's file with bytes that are no database.
+void spoil_store_file() {
     QFile file(QString::fromStdString(db_path().string()));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(QByteArray(4096, 'x'));
-    file.close();
+}
+
+void InsightsViewsTest::trend_category_read_failure_is_shown_in_the_dialog() {
+    open_month(2025, 5);
+    HistoryView view;
+    bool seen = false;
+    SeenBox box;
+    when_modal<TrendDialog>(
+        [&](TrendDialog* dialog) {
+            spoil_store_file();
+            answer_box(&box);
+            dialog->findChild<QComboBox*>("_range_menu")->setCurrentIndex(2);
+            QVERIFY(box.shown);
+            QCOMPARE(box.title, QStringLiteral("Database Error"));
+            QCOMPARE(label_text(dialog, "_categories_title"),
+                     QStringLiteral("Outgoings per category could not be read"));
+            QCOMPARE(dialog->findChild<QTreeWidget*>("_categories_tree")->topLevelItemCount(), 0);
+        },
+        &seen);
+    view.show_trend();
+    QVERIFY(seen);
+}
+
+void InsightsViewsTest::trend_store_failure_is_shown_and_opens_nothing() {
+    HistoryView view;
+    spoil_store_file();
     SeenBox box;
     answer_box(&box);
     view.show_trend();

@@ -115,31 +115,35 @@ TEST_F(PaymentHistoryTest, SummaryCountsThisYearTheLastTwelveMonthsTheAverageAnd
 TEST_F(PaymentHistoryTest, AFileThatIsNoDatabaseFailsWithTheStoreError) {
     write_bytes(file(), std::string(4096, 'x'));
     EXPECT_THROW(get_payment_history(1), StoreError);
-    EXPECT_THROW(get_monthly_category_outgoings(), StoreError);
+    EXPECT_THROW(get_category_totals({2025, 1}, {2025, 12}), StoreError);
 }
 
-TEST_F(PaymentHistoryTest, CategoryOutgoingsAddUpToEachMonthsTotalOut) {
+TEST_F(PaymentHistoryTest, CategoryTotalsAddUpToTheMonthsTotalOutOverTheRange) {
     add_recurring_payment("Rent", 950, "direct_debit", 1, std::nullopt, std::nullopt, 0, "");
     const std::int64_t card = add_recurring_payment("Card", 60, "credit_card", 9, std::nullopt, std::nullopt, 0, "");
+    const MonthRecord april = open(2025, 4);
     const MonthRecord may = open(2025, 5);
     const MonthRecord june = open(2025, 6);
+    open(2025, 7);
     add_month_entry(june.id, "Dentist", 45.5, "health_care", std::nullopt);
     add_month_entry(june.id, "Gift", 30, "variable", std::nullopt);
     pay(june, card, 75.25, {2025, 6, 9}); // counted at what was paid
     RawDb(file()).exec("UPDATE month_entries SET category = NULL WHERE name = 'Gift'");
 
-    const std::vector<MonthCategoryOutgoing> rows = get_monthly_category_outgoings();
-    std::map<std::pair<std::int64_t, std::int64_t>, double> per_month;
-    for (const MonthCategoryOutgoing& row : rows) per_month[{row.year, row.month}] += row.total;
-    EXPECT_DOUBLE_EQ((per_month[{2025, 5}]), get_month_summary(may.id).total_out);
-    EXPECT_DOUBLE_EQ((per_month[{2025, 6}]), get_month_summary(june.id).total_out);
-
+    auto sum = [](const std::vector<CategoryTotal>& totals) {
+        double all = 0;
+        for (const CategoryTotal& t : totals) all += t.total;
+        return all;
+    };
     const TrendPoint from{2025, 5}, to{2025, 6};
-    EXPECT_EQ(category_totals(rows, from, to), (std::vector<CategoryTotal>{{"direct_debit", 1900},
-                                                                          {"credit_card", 135.25},
-                                                                          {"", 30},
-                                                                          {"health_care", 45.5}}));
-    EXPECT_EQ(category_totals(rows, to, to).front(), (CategoryTotal{"direct_debit", 950}));
+    const std::vector<CategoryTotal> totals = get_category_totals(from, to);
+    EXPECT_EQ(totals, (std::vector<CategoryTotal>{{"direct_debit", 1900}, {"credit_card", 135.25}, {"", 30},
+                                                  {"health_care", 45.5}}));
+    EXPECT_DOUBLE_EQ(sum(totals), get_month_summary(may.id).total_out + get_month_summary(june.id).total_out);
+    EXPECT_DOUBLE_EQ(sum(get_category_totals({2025, 4}, {2025, 4})), get_month_summary(april.id).total_out);
+    EXPECT_EQ(get_category_totals({2025, 7}, {2025, 7}).front(), (CategoryTotal{"direct_debit", 950}));
+    EXPECT_TRUE(get_category_totals({2024, 1}, {2024, 12}).empty());
+    EXPECT_TRUE(get_category_totals(to, from).empty()); // a range backwards holds no month
 }
 
 } // namespace
