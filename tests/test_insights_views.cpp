@@ -191,7 +191,8 @@ void InsightsViewsTest::balance_tooltip_gives_the_projection() {
 }
 
 void InsightsViewsTest::dashboard_due_tooltips_in_the_current_and_a_past_month() {
-    for (auto [name, day] : {std::pair{"Energy", 15}, {"Council Tax", 12}, {"Phone", 10}, {"Rent", 31}})
+    const std::pair<const char*, int> days[] = {{"Energy", 15}, {"Council Tax", 12}, {"Phone", 10}, {"Rent", 31}};
+    for (const auto& [name, day] : days)
         add_recurring_payment(name, 50, "direct_debit", day, std::nullopt, std::nullopt, 0, "");
     add_recurring_payment("Groceries", 400, "variable", std::nullopt, std::nullopt, std::nullopt, 0, "");
     const MonthRecord april = open_month(2025, 4);
