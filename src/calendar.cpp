@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "categories.h"
+#include "month.h"
 
 namespace paylune {
 namespace {
@@ -73,12 +73,12 @@ std::int64_t month_index(std::int64_t year, std::int64_t month) {
 std::string month_name_of_index(std::int64_t index) {
     const std::int64_t year = floor_div(index, 12);
     const std::int64_t month = index - year * 12 + 1;
-    return MONTH_NAMES[static_cast<std::size_t>(month)] + " " + std::to_string(year);
+    return std::string(MONTH_NAMES[static_cast<std::size_t>(month)]) + " " + std::to_string(year);
 }
 
 std::string long_date_text(const CalendarDate& date) {
     const std::string name =
-        date.month >= 1 && date.month <= 12 ? MONTH_NAMES[static_cast<std::size_t>(date.month)] : "?";
+        std::string(month_name(date.month).value_or("?"));
     return std::to_string(date.day) + " " + name + " " + std::to_string(date.year);
 }
 

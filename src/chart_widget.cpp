@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "categories.h"
+#include "month.h"
 #include "theme.h"
 #include "trend.h"
 
@@ -23,7 +23,7 @@ constexpr int LABEL_GAP = 14;
 
 QString short_month(std::int64_t index) {
     const std::int64_t month = ((index % 12) + 12) % 12 + 1;
-    return QString::fromStdString(MONTH_NAMES[static_cast<std::size_t>(month)].substr(0, 3));
+    return QString::fromUtf8(MONTH_NAMES[static_cast<std::size_t>(month)].substr(0, 3));
 }
 
 std::int64_t year_of(std::int64_t index) {

@@ -12,6 +12,7 @@
 #include "chart_widget.h"
 #include "dialogs.h"
 #include "insights.h"
+#include "month.h"
 #include "money.h"
 #include "theme.h"
 
@@ -40,7 +41,7 @@ QString money(double amount) { return q(money_text(amount)); }
 
 QString month_title(std::int64_t year, std::int64_t month) {
     if (month < 1 || month > 12) return QString::number(month) + ' ' + QString::number(year);
-    return q(MONTH_NAMES[static_cast<std::size_t>(month)]) + ' ' + QString::number(year);
+    return QString::fromUtf8(MONTH_NAMES[static_cast<std::size_t>(month)]) + ' ' + QString::number(year);
 }
 
 QStringList row_texts(const PaymentMonth& m) {

@@ -12,6 +12,7 @@
 #include "chart_widget.h"
 #include "dialogs.h"
 #include "money.h"
+#include "month.h"
 #include "store_guard.h"
 #include "theme.h"
 
@@ -40,7 +41,7 @@ QString money(double amount) { return q(money_text(amount)); }
 
 QString point_title(const TrendPoint& point) {
     if (point.month < 1 || point.month > 12) return QString::number(point.month) + ' ' + QString::number(point.year);
-    return q(MONTH_NAMES[static_cast<std::size_t>(point.month)]) + ' ' + QString::number(point.year);
+    return QString::fromUtf8(MONTH_NAMES[static_cast<std::size_t>(point.month)]) + ' ' + QString::number(point.year);
 }
 
 QString hover_text_of(const TrendPoint& p) {

@@ -17,6 +17,7 @@
 #include "gui_support.h"
 #include "history.h"
 #include "money.h"
+#include "month.h"
 #include "payment_history_dialog.h"
 #include "payments_manager.h"
 #include "trend.h"
@@ -261,7 +262,7 @@ void InsightsViewsTest::trend_plots_every_month_as_its_summary_gives_it() {
             for (int slot = 0; slot < 12; ++slot) {
                 const MonthRecord& month = months[static_cast<std::size_t>(slot + 2)];
                 const MonthSummary s = get_month_summary(month.id);
-                const QString expected = QString::fromStdString(MONTH_NAMES[static_cast<std::size_t>(month.month)]) +
+                const QString expected = QString::fromUtf8(MONTH_NAMES[static_cast<std::size_t>(month.month)]) +
                                          ' ' + QString::number(month.year) + "\nIncome: " + money(s.income) +
                                          "\nTotal out: " + money(s.total_out) + "\nTotal savings: " +
                                          money(s.total_savings);
