@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libsqlite3-dev libxlsxwriter-dev
+    qt6-base-dev libsqlite3-dev libxlsxwriter-dev libofx-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-noto-color-emoji fonts-dejavu-core
     python3 python3-openpyxl python3-lxml

@@ -25,6 +25,8 @@ public:
     /// Reads every month and its totals from the store again and refills the month table; a store failure
     /// is thrown to the caller and leaves the table as it was.
     void _load();
+    /// Opens the chart of every month on record.
+    void show_trend();
 
 private:
     static const std::vector<ActionRow<HistoryView>>& _action_rows();

@@ -12,8 +12,13 @@
 
 #include "categories.h"
 #include "clock.h"
+#include "insights.h"
+#include "payment_history.h"
+#include "payment_history_dialog.h"
+#include "empty_hint.h"
 #include "message_box.h"
 #include "money.h"
+#include "month.h"
 #include "recurring_dialog.h"
 #include "store_guard.h"
 #include "theme.h"
@@ -22,6 +27,8 @@ namespace paylune {
 namespace {
 
 const QString DASH = QStringLiteral("—");
+const QString NO_PAYMENTS_HINT =
+    QStringLiteral("No recurring payments yet — click “+ Add Payment” (or here) to add the first one");
 
 const theme::RowTag ACTIVE_TAG{"active", theme::TEXT, std::nullopt};
 const theme::RowTag INACTIVE_TAG{"inactive", theme::MUTED, QColor("#0d0d1a")};
@@ -51,18 +58,10 @@ bool blank(const std::optional<std::string>& text) {
 }
 
 /// Months from today's month to a last-payment month, when it reads as two whole numbers around one "-".
-std::optional<long long> months_left(const std::string& end_month, int year, int month) {
-    const std::size_t dash = end_month.find('-');
-    if (dash == std::string::npos || end_month.find('-', dash + 1) != std::string::npos) return std::nullopt;
-    const auto end_year = parse_whole(std::string_view(end_month).substr(0, dash));
-    const auto end_of_year = parse_whole(std::string_view(end_month).substr(dash + 1));
-    if (!end_year || !end_of_year) return std::nullopt;
-    // Wide arithmetic: a stored year can be any 64-bit number.
-    const __int128 left =
-        (static_cast<__int128>(*end_year) - year) * 12 + (static_cast<__int128>(*end_of_year) - month);
-    if (left > 1'000'000) return 1'000'000;
-    if (left < -1'000'000) return -1'000'000;
-    return static_cast<long long>(left);
+std::optional<std::int64_t> months_left(const std::string& end_month, int year, int month) {
+    const std::optional<YearMonth> end = read_month_key(end_month);
+    if (!end) return std::nullopt;
+    return months_between({year, month}, *end);
 }
 
 const theme::RowTag& tag_for(const RecurringPayment& payment, const LocalTime& today) {
@@ -89,6 +88,16 @@ QStringList cell_texts(const RecurringPayment& p) {
 }
 
 const QString PAYMENT_GONE = QStringLiteral("This payment no longer exists");
+
+constexpr int BALANCE_COLUMN = 4;
+
+QString projection_tooltip(const RecurringPayment& payment, const LocalTime& today) {
+    const std::optional<DebtProjection> projection = project_debt(payment, today);
+    if (!projection) return {};
+    QStringList lines;
+    for (const std::string& line : projection_lines(*projection)) lines << from_utf8(line);
+    return lines.join('\n');
+}
 
 QString status_text(int active_count, double total) {
     return QStringLiteral("%1 active  ·  Monthly total: %2  ·  Gold = ending ≤3 months")
@@ -181,6 +190,7 @@ QWidget* PaymentsManagerView::_build_table() {
     theme::fit_columns_to_view(_tree, COLUMNS(), ShrinkPolicy::rightmost_first);
     // A double-click on the empty area also reaches _edit, which then asks for a selection.
     activate_rows_with(_tree, _actions->action("edit_payment"));
+    new EmptyTableHint(_tree, NO_PAYMENTS_HINT, "_empty_hint", [this] { _add(); });
     return table.card;
 }
 
@@ -191,7 +201,8 @@ void PaymentsManagerView::_load() {
     double total = 0;
     int active_count = 0;
     for (const RecurringPayment& payment : _payments) {
-        theme::add_row(_tree, payment.id, cell_texts(payment), tag_for(payment, today));
+        QTreeWidgetItem* row = theme::add_row(_tree, payment.id, cell_texts(payment), tag_for(payment, today));
+        row->setToolTip(BALANCE_COLUMN, projection_tooltip(payment, today));
         if (!is_active(payment)) continue;
         total += payment.amount;
         ++active_count;
@@ -251,6 +262,15 @@ void PaymentsManagerView::_toggle_active() {
     run_record_write(
         this, [&] { return set_recurring_active(payment->id, is_active(*payment) ? 0 : 1); },
         [this] { _load(); }, PAYMENT_GONE);
+}
+
+void PaymentsManagerView::show_payment_history() {
+    const std::optional<RecurringPayment> payment = _selected_or_tell();
+    if (!payment) return;
+    PaymentHistory history;
+    if (!run_store_action(this, [&] { history = get_payment_history(payment->id); })) return;
+    PaymentHistoryDialog dialog(this, *payment, history, local_now());
+    dialog.exec();
 }
 
 } // namespace paylune
