@@ -25,10 +25,10 @@ namespace paylune {
 struct ButtonLook {
     int width = 0;
     int height = 34;
-    QColor fill;
+    QColor fill = {};
     int radius = 7;
     int pixel_size = 12;
-    std::optional<QColor> hover;
+    std::optional<QColor> hover = {};
 };
 /// A toolbar button: height 34, corner radius 7, font size 12, the hover a lighter fill.
 ButtonLook toolbar_look(int width, const QColor& fill);
@@ -40,13 +40,14 @@ enum class ButtonPlace {
     none,    ///< no button: the command is reached by its shortcuts and menus only
 };
 
-/// What a command is, apart from the code it runs: one row of a screen's table.
+/// What a command is, apart from the code it runs: one row of a screen's table. Every field has a default,
+/// so a row names only what it needs (a menu-only command leaves out the button's name and look).
 struct ActionSpec {
     const char* key = "";         ///< the action's objectName, e.g. "mark_paid"
     const char* button_name = ""; ///< the button's objectName, e.g. "_mark_paid_btn"
-    QString text;                 ///< the button's text, also the menu entry's
-    QString plain_name;           ///< the command in plain words, for screen readers and the overview
-    ButtonLook look;
+    QString text = {};            ///< the button's text, also the menu entry's
+    QString plain_name = {};      ///< the command in plain words, for screen readers and the overview
+    ButtonLook look = {};
     ButtonPlace place = ButtonPlace::toolbar;
     bool needs_row = false;     ///< acts on the selected row
     bool in_row_menu = false;   ///< listed in the context menu of a row
