@@ -468,10 +468,8 @@ void DashboardView::import_statement() {
     dialog.exec();
     if (!dialog.result) return;
     StatementApplied applied;
-    run_store_action(this, [&] {
-        applied = apply_statement(_month_data->id, *dialog.result);
-        _load();
-    });
+    run_store_write(
+        this, [&] { applied = apply_statement(_month_data->id, *dialog.result); }, [this] { _load(); });
     if (applied.already_paid > 0)
         show_box(this, QMessageBox::Information, "Already Paid",
                  QStringLiteral("%1 of the checked entries had been marked paid meanwhile and were left as they are.")
