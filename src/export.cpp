@@ -44,6 +44,7 @@ std::string joined_lines(const std::vector<std::string>& lines) {
 }
 
 void write_report(const std::filesystem::path& filepath, const std::string& bytes) {
+    refuse_store_files(filepath);
     try {
         write_file_atomically(filepath, bytes);
     } catch (const FileWriteError& failure) {
@@ -60,8 +61,9 @@ bool is_paid(const MonthEntry& entry) {
     return entry.is_paid && *entry.is_paid != 0;
 }
 
+// Another program may have stored bytes that are no UTF-8, or a NUL: the reports stay UTF-8 text.
 std::string date_paid_text(const MonthEntry& entry) {
-    return entry.date_paid.value_or("");
+    return valid_utf8(entry.date_paid.value_or(""));
 }
 
 // --- text report ---
@@ -91,7 +93,7 @@ void add_summary_lines(std::vector<std::string>& lines, const MonthSummary& summ
 
 std::string text_entry_line(const MonthEntry& entry) {
     std::string day = day_text(entry);
-    std::string line = "  " + cut_or_fill(entry.name, 28) + " " + pad_left(_fmt(entry.amount), 10) + "  " +
+    std::string line = "  " + cut_or_fill(valid_utf8(entry.name), 28) + " " + pad_left(_fmt(entry.amount), 10) + "  " +
                        pad_right(day.empty() ? "     " : day, 7) + " " +
                        (is_paid(entry) ? "PAID  " : "UNPAID") + " ";
     std::string date = date_paid_text(entry);
@@ -171,7 +173,7 @@ std::string card_line(const std::string& label, double amount) {
 
 std::string html_entry_row(const MonthEntry& entry) {
     bool paid = is_paid(entry);
-    return std::string("<tr class=\"") + (paid ? "paid" : "unpaid") + "\"><td>" + html_escaped(entry.name) +
+    return std::string("<tr class=\"") + (paid ? "paid" : "unpaid") + "\"><td>" + html_escaped(valid_utf8(entry.name)) +
            "</td><td class='num'>" + html_escaped(_fmt(entry.amount)) + "</td><td>" +
            html_escaped(or_dash(day_text(entry))) + "</td><td class='st'>" +
            (paid ? "\u2713 Paid" : "\u2717 Unpaid") + "</td><td>" +

@@ -1,9 +1,12 @@
 // The one-sheet XLSX workbook, written with libxlsxwriter.
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <variant>
 
+#include <locale.h>
 #include <xlsxwriter.h>
 
 #include "export.h"
@@ -251,15 +254,48 @@ public:
 
     lxw_workbook* get() const { return _book; }
     void close() {
+        errno = 0;
         lxw_error error = workbook_close(_book);
+        const int cause = errno;
         _book = nullptr;
-        if (error != LXW_NO_ERROR)
-            throw ExportError("Could not write " + _target.string() + ": " + lxw_strerror(error));
+        if (error == LXW_NO_ERROR) return;
+        // The library's file errors say only that a file operation failed; errno holds why.
+        const bool file_error = error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE ||
+                                error == LXW_ERROR_READING_TMPFILE || error == LXW_ERROR_ZIP_FILE_OPERATION ||
+                                error == LXW_ERROR_ZIP_FILE_ADD || error == LXW_ERROR_ZIP_CLOSE;
+        throw ExportError("Could not write " + _target.string() + ": " +
+                          (file_error && cause != 0 ? std::strerror(cause) : lxw_strerror(error)));
     }
 
 private:
     lxw_workbook* _book = nullptr;
     std::filesystem::path _target;
+};
+
+// libxlsxwriter prints numbers with the C library's formatting, which follows the process locale: under
+// a comma-decimal one the sheet would hold "1500,25" and no reader would open it. This thread writes
+// numbers the C way while the object lives.
+class ClassicNumbers {
+public:
+    ClassicNumbers() {
+        locale_t current = ::duplocale(::uselocale(locale_t(0)));
+        if (current) _classic = ::newlocale(LC_NUMERIC_MASK, "C", current);
+        if (!_classic) {
+            if (current) ::freelocale(current);
+            throw ExportError("Could not set up number formatting for the workbook: out of memory.");
+        }
+        _previous = ::uselocale(_classic);
+    }
+    ~ClassicNumbers() {
+        ::uselocale(_previous);
+        ::freelocale(_classic);
+    }
+    ClassicNumbers(const ClassicNumbers&) = delete;
+    ClassicNumbers& operator=(const ClassicNumbers&) = delete;
+
+private:
+    locale_t _classic = locale_t(0);
+    locale_t _previous = locale_t(0);
 };
 
 template <typename Action> void as_export_failure(Action action) {
@@ -275,6 +311,8 @@ template <typename Action> void as_export_failure(Action action) {
 void export_xlsx(const MonthRecord& month_data, const std::vector<MonthEntry>& entries,
                  const MonthSummary& summary, const std::filesystem::path& filepath) {
     std::string month_name = month_name_of(month_data);
+    refuse_store_files(filepath);
+    ClassicNumbers classic_numbers;
     as_export_failure([&] {
         // The workbook is saved under a temporary name beside the target and renamed over it once complete.
         ReplacementFile file(filepath);
