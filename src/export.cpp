@@ -275,8 +275,9 @@ ReportFormat format_for_path(const std::filesystem::path& filepath) {
     if (first_non_dot == std::string::npos || dot == std::string::npos || dot < first_non_dot)
         return ReportFormat::text;
     std::string extension = name.substr(dot);
+    // ASCII only: std::tolower would follow the process locale.
     for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (extension == ".xlsx") return ReportFormat::xlsx;
     if (extension == ".html") return ReportFormat::html;
     return ReportFormat::text;
