@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -177,13 +178,17 @@ TEST_F(ExportTargets, TargetsThatAreNoRegularFileAreRefusedAndKept) {
         const char* reason;
         fs::file_type kept;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {pipe, "it is a named pipe, not a file", fs::file_type::fifo},
         {_folder / "link-to-pipe.txt", "it is a named pipe, not a file", fs::file_type::symlink},
         {_folder / "link-to-null.xlsx", "it is a device, not a file", fs::file_type::symlink},
         {_folder / "folder.html", "it is a folder, not a file", fs::file_type::directory},
         {socket_path, "it is a socket, not a file", fs::file_type::socket},
     };
+    // A device node of its own, as root may make one: the node exporting to /dev/null would replace.
+    const fs::path device = _folder / "null";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0)
+        cases.push_back({device, "it is a device, not a file", fs::file_type::character});
     const std::vector<std::string> names = folder_names(_folder.path());
     for (const Case& c : cases) {
         for (const NamedWriter& writer : WRITERS)
