@@ -273,17 +273,15 @@ private:
 };
 
 // libxlsxwriter prints numbers with the C library's formatting, which follows the process locale: under
-// a comma-decimal one the sheet would hold "1500,25" and no reader would open it. This thread writes
-// numbers the C way while the object lives.
+// a comma-decimal one the sheet would hold "1500,25" and no reader would open it. This thread works in
+// the "C" locale while the object lives.
 class ClassicNumbers {
 public:
     ClassicNumbers() {
-        locale_t current = ::duplocale(::uselocale(locale_t(0)));
-        if (current) _classic = ::newlocale(LC_NUMERIC_MASK, "C", current);
-        if (!_classic) {
-            if (current) ::freelocale(current);
-            throw ExportError("Could not set up number formatting for the workbook: out of memory.");
-        }
+        // The whole "C" locale, from no base: glibc hands back its built-in object and allocates nothing
+        // (one built on a copy of the current locale leaks inside glibc when LOCPATH is set).
+        _classic = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+        if (!_classic) throw ExportError("Could not set up number formatting for the workbook: out of memory.");
         _previous = ::uselocale(_classic);
     }
     ~ClassicNumbers() {

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "export.h"
@@ -20,9 +21,13 @@ namespace {
 class CommaLocale : public ::testing::Environment {
 public:
     void SetUp() override {
-        const char* taken = std::setlocale(LC_ALL, "");
-        ASSERT_NE(taken, nullptr) << "the locale " PAYLUNE_COMMA_LOCALE " could not be set; LOCPATH="
-                                  << (std::getenv("LOCPATH") ? std::getenv("LOCPATH") : "(unset)");
+        // Category by category, which comes to setlocale(LC_ALL, ""): glibc's LC_ALL path keeps the
+        // LOCPATH list it builds, and LeakSanitizer reports it.
+        for (int category : {LC_CTYPE, LC_NUMERIC, LC_TIME, LC_COLLATE, LC_MONETARY, LC_MESSAGES})
+            ASSERT_NE(std::setlocale(category, ""), nullptr)
+                << "the locale " PAYLUNE_COMMA_LOCALE " could not be set; LOCPATH="
+                << (std::getenv("LOCPATH") ? std::getenv("LOCPATH") : "(unset)");
+        const char* taken = std::setlocale(LC_ALL, nullptr);
         ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "locale " << taken << " is no comma-decimal one";
         char probe[32];
         std::snprintf(probe, sizeof probe, "%.2f", 1.5);
