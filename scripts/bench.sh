@@ -11,6 +11,7 @@
 # program, default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 build_dir=${BUILD_DIR:-build-bench}
 min_time=${BENCH_MIN_TIME:-0.3}
 repetitions=${BENCH_REPETITIONS:-3}
@@ -18,11 +19,9 @@ filter=${BENCH_FILTER:-.}
 results=$build_dir/bench-results
 data=$build_dir/bench-data
 
-generator=()
-command -v ninja >/dev/null 2>&1 && [ ! -f "$build_dir/CMakeCache.txt" ] && generator=(-G Ninja)
-cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+paylune_configure "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build_dir" --target paylune paylune_generate_db paylune_bench_store paylune_bench_reports \
-    paylune_bench_screens
+    paylune_bench_screens paylune_bench_app
 if [ ! -x "$build_dir/bench/paylune_bench_store" ]; then
     echo "bench: the benchmarks were not built (Google Benchmark missing? see scripts/setup.sh)" >&2
     exit 1
@@ -59,6 +58,18 @@ fi
 run "report benchmarks" "$results/reports.txt" "$build_dir/bench/paylune_bench_reports" "${common[@]}"
 run "screen loads (offscreen: store calls, table fill, one paint)" "$results/screens.txt" \
     "$build_dir/bench/paylune_bench_screens" "${common[@]}" --paylune_skip_check
+
+run "actions on the main window, offscreen (call to the end of a synchronous repaint)" "$results/app.txt" \
+    "$build_dir/bench/paylune_bench_app" "${common[@]}" --paylune_skip_check
+if command -v Xvfb >/dev/null 2>&1; then
+    display=$((90 + RANDOM % 9))
+    paylune_start_xvfb "$display" "$results/xvfb.log"
+    DISPLAY=:$display QT_QPA_PLATFORM=xcb run "actions on the main window, on Xvfb" "$results/app-xvfb.txt" \
+        "$build_dir/bench/paylune_bench_app" "${common[@]}" --paylune_skip_check
+    paylune_stop_xvfb
+else
+    echo "bench: Xvfb not found; the main-window actions are measured offscreen only"
+fi
 
 if [ "${SKIP_STARTUP:-0}" != 1 ]; then
     echo

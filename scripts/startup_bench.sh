@@ -12,6 +12,7 @@
 # startup.sh, STARTUP_LOGDIR (keeps each run's logs there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 repo=$(pwd)
 build_dir=${BUILD_DIR:-build-bench}
 runs=${RUNS:-10}
@@ -26,9 +27,7 @@ if [ ! -x "$bench_dir/startup.sh" ]; then
 fi
 
 if [ ! -x "$build_dir/paylune" ] || [ ! -x "$build_dir/bench/paylune_generate_db" ]; then
-    generator=()
-    command -v ninja >/dev/null 2>&1 && [ ! -f "$build_dir/CMakeCache.txt" ] && generator=(-G Ninja)
-    cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    paylune_configure "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$build_dir" --target paylune paylune_generate_db
 fi
 if [ ! -x "$floor_build/qtbase" ]; then
@@ -37,34 +36,21 @@ if [ ! -x "$floor_build/qtbase" ]; then
 fi
 
 work=$(mktemp -d /tmp/paylune-startup.XXXXXX)
-xvfb_pid=""
 cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    paylune_stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 "$build_dir/bench/paylune_generate_db" --out "$work/paylune-50y.db"
 
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.05
-done
-if ! DISPLAY=":$display" xdpyinfo >/dev/null 2>&1; then
-    echo "startup_bench: Xvfb did not start on :$display" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-fi
+paylune_start_xvfb "$display" "$work/xvfb.log"
 
 # A fresh folder per run, as a first start from a new copy: the program, its logo and `data`.
 program_copy() { # with_database
     local folder
     folder=$(mktemp -d "$work/run.XXXXXX")
-    cp "$build_dir/paylune" "$folder/"
-    [ -f assets/logo_text_round.png ] && cp assets/logo_text_round.png "$folder/"
-    mkdir "$folder/data"
+    paylune_copy_program "$build_dir" "$folder"
     [ "$1" = yes ] && cp "$work/paylune-50y.db" "$folder/data/paylune.db"
     echo "$folder"
 }

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "database.h"
 #include "export.h"
 #include "file_write.h"
 
