@@ -7,7 +7,7 @@ PACKAGES=(
     qt6-base-dev libsqlite3-dev libxlsxwriter-dev libofx-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-noto-color-emoji fonts-dejavu-core
-    python3 python3-openpyxl python3-lxml
+    python3 python3-openpyxl python3-lxml locales
     clang libclang-rt-14-dev
     xvfb xauth x11-utils xdotool imagemagick
     gcc libx11-dev libxres-dev libxdamage-dev dbus
