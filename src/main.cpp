@@ -2,28 +2,22 @@
 #include <QMessageBox>
 
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 #include "app.h"
+#include "command_line.h"
+#include "data_location.h"
 #include "database.h"
 #include "theme.h"
 
-namespace {
-
-// The real program's folder, symlinks resolved, known before the toolkit starts.
-std::filesystem::path program_folder(const char* argv0) {
-    std::error_code error;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) exe = std::filesystem::absolute(argv0, error);
-    return exe.parent_path();
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
-    paylune::set_db_path(program_folder(argv[0]) / "data" / "paylune.db");
+    // The command line is read before any QApplication: its commands need no display.
+    const paylune::command_line::StartPlan plan =
+        paylune::command_line::read(argc, argv, paylune::program_folder(argv[0]));
+    if (!plan.open_window) return plan.exit_code;
+    paylune::set_db_path(plan.data_folder / "paylune.db");
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(PAYLUNE_APP_ID));
+    QApplication::setWindowIcon(paylune::app_icon());
     paylune::theme::apply(app);
     try {
         paylune::App window;
