@@ -31,20 +31,18 @@ endforeach()
 install(FILES ${PAYLUNE_PACKAGING_DIR}/copyright ${PAYLUNE_GZIPPED}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/paylune)
 install(FILES ${PAYLUNE_GZIPPED}/paylune.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PAYLUNE_PACKAGING_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-    RENAME paylune)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME paylune)
 set(CPACK_PACKAGE_VENDOR Zandrel)
 set(CPACK_PACKAGE_CONTACT "Paylune <support@paylune.co.uk>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "household budget of monthly outgoings against income")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "household budget of monthly outgoings against income
- Paylune keeps a household's recurring payments (direct debits, cards, loans and
- others) and gives every calendar month its own list of payments, seeded from the
- month before. Record the income, mark payments paid and see the month's totals
- and the savings carried from month to month. The history lists every month and
- exports one as an XLSX workbook, an HTML page or a text report.")
+# The summary above is the first line; this is the extended description after it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Paylune keeps a household's recurring payments (direct debits, cards, loans
+and others) and gives every calendar month its own list of payments, seeded
+from the month before. Record the income, mark payments paid and see the
+month's totals and the savings carried from month to month. The history lists
+every month and exports one as an XLSX workbook, an HTML page or a text report.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -12,11 +12,10 @@ display_number=${SCREEN_DISPLAY:-51}
 out_dir=${1:-$(mktemp -d /tmp/paylune-shots.XXXXXX)}
 mkdir -p "$out_dir"
 
-if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-    generator=()
-    command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-    cmake -S . -B "$build_dir" "${generator[@]}" >/dev/null
-fi
+generator=()
+command -v ninja >/dev/null 2>&1 && [ ! -f "$build_dir/CMakeCache.txt" ] && generator=(-G Ninja)
+# The demo maker is a developer tool: a build set up by run.sh has them switched off.
+cmake -S . -B "$build_dir" "${generator[@]}" -DPAYLUNE_BUILD_TESTS=ON >/dev/null
 cmake --build "$build_dir" --target paylune make_demo_db >/dev/null
 
 run_dir=$(mktemp -d /tmp/paylune-demo.XXXXXX)
