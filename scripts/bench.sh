@@ -22,7 +22,7 @@ generator=()
 command -v ninja >/dev/null 2>&1 && [ ! -f "$build_dir/CMakeCache.txt" ] && generator=(-G Ninja)
 cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build_dir" --target paylune paylune_generate_db paylune_bench_store paylune_bench_reports \
-    paylune_bench_screens
+    paylune_bench_screens paylune_bench_app
 if [ ! -x "$build_dir/bench/paylune_bench_store" ]; then
     echo "bench: the benchmarks were not built (Google Benchmark missing? see scripts/setup.sh)" >&2
     exit 1
@@ -59,6 +59,20 @@ fi
 run "report benchmarks" "$results/reports.txt" "$build_dir/bench/paylune_bench_reports" "${common[@]}"
 run "screen loads (offscreen: store calls, table fill, one paint)" "$results/screens.txt" \
     "$build_dir/bench/paylune_bench_screens" "${common[@]}" --paylune_skip_check
+
+run "actions on the main window, offscreen (call to the end of a synchronous repaint)" "$results/app.txt" \
+    "$build_dir/bench/paylune_bench_app" "${common[@]}" --paylune_skip_check
+if command -v Xvfb >/dev/null 2>&1; then
+    display=:$((90 + RANDOM % 9))
+    Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+    DISPLAY=$display QT_QPA_PLATFORM=xcb run "actions on the main window, on Xvfb" "$results/app-xvfb.txt" \
+        "$build_dir/bench/paylune_bench_app" "${common[@]}" --paylune_skip_check
+    kill "$xvfb_pid" 2>/dev/null || true
+else
+    echo "bench: Xvfb not found; the main-window actions are measured offscreen only"
+fi
 
 if [ "${SKIP_STARTUP:-0}" != 1 ]; then
     echo

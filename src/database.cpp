@@ -4,6 +4,7 @@
 
 #include "clock.h"
 #include "sqlite_handle.h"
+#include "store_rows.h"
 
 #include <cstdio>
 #include <system_error>
@@ -415,5 +416,44 @@ void delete_recurring_payment(std::int64_t pid) {
 void update_recurring_balance(std::int64_t pid, double new_balance) {
     write_one("UPDATE recurring_payments SET outstanding_balance = ? WHERE id = ?", new_balance, pid);
 }
+
+std::optional<MonthEntry> get_entry(std::int64_t entry_id) {
+    Connection connection = _conn();
+    return store::entry_by_id(connection, entry_id);
+}
+
+std::optional<RecurringPayment> get_recurring_payment(std::int64_t pid) {
+    Connection connection = _conn();
+    return store::payment_by_id(connection, pid);
+}
+
+namespace store {
+
+Connection open() {
+    return _conn();
+}
+
+std::optional<MonthEntry> entry_by_id(Connection& connection, std::int64_t id) {
+    Statement query(connection, ENTRY_SELECT + "WHERE id = ?");
+    query.bind_all(id);
+    if (!query.step()) return std::nullopt;
+    return read_entry(query);
+}
+
+std::optional<RecurringPayment> payment_by_id(Connection& connection, std::int64_t id) {
+    Statement query(connection, PAYMENT_SELECT + "WHERE id = ?");
+    query.bind_all(id);
+    if (!query.step()) return std::nullopt;
+    return read_payment(query);
+}
+
+std::optional<MonthRecord> month_by_id(Connection& connection, std::int64_t id) {
+    Statement query(connection, MONTH_SELECT + "WHERE id = ?");
+    query.bind_all(id);
+    if (!query.step()) return std::nullopt;
+    return read_month(query);
+}
+
+} // namespace store
 
 } // namespace paylune

@@ -117,6 +117,11 @@ void update_recurring_payment(std::int64_t pid, const std::string& name, double 
 void delete_recurring_payment(std::int64_t pid);
 void update_recurring_balance(std::int64_t pid, double new_balance);
 
+/// One entry by id, absent when no such entry is on record.
+std::optional<MonthEntry> get_entry(std::int64_t entry_id);
+/// One recurring payment by id, absent when no such payment is on record.
+std::optional<RecurringPayment> get_recurring_payment(std::int64_t pid);
+
 /// The category rank that orders a month's entries.
 inline constexpr const char* _CAT_ORDER =
     "CASE category WHEN 'direct_debit' THEN 1 WHEN 'credit_card' THEN 2 WHEN 'loan' THEN 3 "

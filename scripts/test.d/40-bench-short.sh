@@ -25,8 +25,15 @@ if [ -x "$screens_bench" ]; then
     QT_QPA_PLATFORM=offscreen "$screens_bench" "${short[@]}" --paylune_skip_check >"$work/screens.out" 2>&1 ||
         { cat "$work/screens.out"; exit 1; }
 fi
+app_bench=$build_dir/bench/paylune_bench_app
+: >"$work/app.out"
+if [ -x "$app_bench" ]; then
+    echo "40-bench-short: main-window actions"
+    QT_QPA_PLATFORM=offscreen "$app_bench" "${short[@]}" --paylune_skip_check >"$work/app.out" 2>&1 ||
+        { cat "$work/app.out"; exit 1; }
+fi
 # A benchmark that met an error is reported, not crashed: treat it as a failure here.
-if grep -h "ERROR OCCURRED\|DIFFERENT" "$work/store.out" "$work/reports.out" "$work/screens.out"; then
+if grep -h "ERROR OCCURRED\|DIFFERENT" "$work/store.out" "$work/reports.out" "$work/screens.out" "$work/app.out"; then
     echo "40-bench-short: a benchmark failed" >&2
     exit 1
 fi
