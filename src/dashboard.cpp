@@ -13,8 +13,10 @@
 #include "categories.h"
 #include "clock.h"
 #include "dialogs.h"
+#include "empty_hint.h"
 #include "message_box.h"
 #include "money.h"
+#include "month_fill_dialog.h"
 #include "store_guard.h"
 #include "theme.h"
 
@@ -243,6 +245,7 @@ QWidget* DashboardView::_build_table() {
     _tree = table.tree;
     theme::stretch_columns_evenly(_tree, ENTRY_COLUMNS());
     _tree->viewport()->installEventFilter(this);
+    new EmptyTableHint(_tree, empty_month_hint_text(), "_empty_hint", [this] { update_from_recurring(); });
     return table.card;
 }
 
@@ -293,6 +296,11 @@ void DashboardView::_refresh_tree() {
         theme::add_row(_tree, entry.id, row_texts_for(entry), is_paid(entry) ? PAID_TAG : UNPAID_TAG);
     }
     _status_lbl->setText(QStringLiteral("%1 of %2 paid").arg(paid).arg(_entries.size()));
+}
+
+void DashboardView::update_from_recurring() {
+    if (_month_data && run_month_fill(this, _month_data->id, _month_lbl->text().simplified()))
+        run_store_action(this, [this] { _load(); });
 }
 
 void DashboardView::_prev_month() {

@@ -42,6 +42,10 @@ public:
     /// Reads the month shown from the store and refreshes everything on the screen.
     void _load();
 
+    /// Offers the recurring payments missing from the month shown, and its entries whose payment has
+    /// ended, for the user to tick; applies the ticked ones and reloads.
+    void update_from_recurring();
+
     int year() const { return _year; }
     int month() const { return _month; }
 

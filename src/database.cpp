@@ -79,12 +79,11 @@ constexpr std::string_view COPY_PREVIOUS_ENTRIES =
     "SELECT ?, recurring_payment_id, name, amount, category, day_of_month, notes, NULL, 0, NULL "
     "FROM month_entries WHERE month_id = ? ORDER BY id";
 
-constexpr std::string_view SEED_FROM_RECURRING =
+const std::string SEED_FROM_RECURRING =
     "INSERT INTO month_entries (month_id, recurring_payment_id, name, amount, category, day_of_month, notes, "
     "amount_paid, is_paid, date_paid) "
     "SELECT ?, id, name, amount, category, day_of_month, NULL, NULL, 0, NULL FROM recurring_payments "
-    "WHERE is_active = 1 AND (start_month IS NULL OR start_month <= ?) "
-    "AND (end_month IS NULL OR end_month >= ?) ORDER BY id";
+    "WHERE " + std::string(store::APPLIES_TO_MONTH_KEY) + " ORDER BY id";
 
 MonthRecord read_month(const Statement& row) {
     return {row.int64("id"),
@@ -452,6 +451,26 @@ std::optional<MonthRecord> month_by_id(Connection& connection, std::int64_t id) 
     query.bind_all(id);
     if (!query.step()) return std::nullopt;
     return read_month(query);
+}
+
+std::string key_of_month(std::int64_t year, std::int64_t month) {
+    return month_key(year, month);
+}
+
+const std::string& entry_select() {
+    return ENTRY_SELECT;
+}
+
+MonthEntry entry_from(const Statement& row) {
+    return read_entry(row);
+}
+
+const std::string& payment_select() {
+    return PAYMENT_SELECT;
+}
+
+RecurringPayment payment_from(const Statement& row) {
+    return read_payment(row);
 }
 
 } // namespace store

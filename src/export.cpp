@@ -21,7 +21,11 @@ const std::map<std::string, std::string> CAT_LABELS = {
 
 const std::vector<std::string> CAT_ORDER = {"direct_debit", "credit_card", "loan", "variable", "other"};
 
-const std::array<std::string, 13> MONTH_NAMES = paylune::MONTH_NAMES;
+// A copy of its own: initialising it from another unit's table would depend on which unit starts first.
+const std::array<std::string, 13> MONTH_NAMES = {
+    "",     "January", "February",  "March",   "April",    "May",     "June",
+    "July", "August",  "September", "October", "November", "December",
+};
 
 namespace {
 

@@ -1,6 +1,10 @@
 #include "export_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <exception>
 
@@ -17,18 +21,38 @@ SavePathPrompt& save_path_prompt() {
     return prompt;
 }
 
-QString ask_with_file_dialog(QWidget* parent, const QString& title, const QString& initial_name,
-                             const QString& default_suffix, const QString& filters) {
+/// The folder of the last path chosen during this run; empty before the first.
+QString& last_folder() {
+    static QString folder;
+    return folder;
+}
+
+QString start_folder() {
+    return last_folder().isEmpty() ? documents_folder() : last_folder();
+}
+
+/// "html" for "HTML file (*.html)"; empty when the type names no extension.
+QString extension_of(const QString& file_type) {
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.([^)\\s;*]+)"));
+    return pattern.match(file_type).captured(1);
+}
+
+SaveChoice ask_with_file_dialog(QWidget* parent, const QString& title, const QString& initial_name,
+                                const QString& default_suffix, const QString& filters) {
     QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(default_suffix);
     dialog.setNameFilters(filters.split(QStringLiteral(";;")));
+    // The suffix follows the chosen type, so the dialog's own replace question names the file written.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& type) { dialog.setDefaultSuffix(extension_of(type)); });
+    dialog.setDirectory(start_folder());
     dialog.selectFile(initial_name);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().constFirst();
+    return {dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
 }
 
-QString ask_save_path(QWidget* parent, const QString& initial_name) {
+SaveChoice ask_save_path(QWidget* parent, const QString& initial_name) {
     const SavePathPrompt& prompt = save_path_prompt() ? save_path_prompt() : ask_with_file_dialog;
     return prompt(parent, QStringLiteral("Export Month"), initial_name, QStringLiteral("xlsx"), FILE_TYPES);
 }
@@ -59,6 +83,18 @@ void set_save_path_prompt(SavePathPrompt prompt) {
     save_path_prompt() = std::move(prompt);
 }
 
+QString path_for_choice(const SaveChoice& choice) {
+    const QString extension = extension_of(choice.file_type);
+    if (extension.isEmpty() || QFileInfo(choice.path).fileName().contains(QLatin1Char('.'))) return choice.path;
+    return choice.path + QLatin1Char('.') + extension;
+}
+
+QString documents_folder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
 void do_export(QWidget* parent_window, const MonthRecord& month_data, const std::vector<MonthEntry>& entries,
                const MonthSummary& summary) {
     QString month_name;
@@ -69,9 +105,11 @@ void do_export(QWidget* parent_window, const MonthRecord& month_data, const std:
         show_failure(parent_window, failure);
         return;
     }
-    QString path =
+    const SaveChoice choice =
         ask_save_path(parent_window, QStringLiteral("Paylune_%1_%2").arg(month_name).arg(month_data.year));
-    if (path.isEmpty()) return;
+    if (choice.path.isEmpty()) return;
+    const QString path = path_for_choice(choice);
+    last_folder() = QFileInfo(path).absolutePath();
     try {
         write_report(month_data, entries, summary, std::filesystem::path(path.toStdString()));
         show_box(parent_window, QMessageBox::Information, QStringLiteral("Exported"),

@@ -14,6 +14,7 @@
 
 #include "categories.h"
 #include "clock.h"
+#include "empty_hint.h"
 #include "message_box.h"
 #include "money.h"
 #include "recurring_dialog.h"
@@ -24,6 +25,8 @@ namespace paylune {
 namespace {
 
 const QString DASH = QStringLiteral("—");
+const QString NO_PAYMENTS_HINT =
+    QStringLiteral("No recurring payments yet — click “+ Add Payment” (or here) to add the first one");
 
 const theme::RowTag ACTIVE_TAG{"active", theme::TEXT, std::nullopt};
 const theme::RowTag INACTIVE_TAG{"inactive", QColor("#475569"), QColor("#0d0d1a")};
@@ -192,6 +195,7 @@ QWidget* PaymentsManagerView::_build_table() {
     new ColumnFit(_tree, std::move(widths));
     // Watch the viewport so a double-click on the empty area also reaches _edit.
     _tree->viewport()->installEventFilter(this);
+    new EmptyTableHint(_tree, NO_PAYMENTS_HINT, "_empty_hint", [this] { _add(); });
     return table.card;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "database.h"
 #include "sqlite_handle.h"
@@ -15,5 +17,18 @@ Connection open();
 std::optional<MonthEntry> entry_by_id(Connection& connection, std::int64_t id);
 std::optional<RecurringPayment> payment_by_id(Connection& connection, std::int64_t id);
 std::optional<MonthRecord> month_by_id(Connection& connection, std::int64_t id);
+
+/// The recurring payments a month opened from them receives: active and within their first and last
+/// month. Both `?` parameters are the month's key.
+inline constexpr std::string_view APPLIES_TO_MONTH_KEY =
+    "is_active = 1 AND (start_month IS NULL OR start_month <= ?) AND (end_month IS NULL OR end_month >= ?)";
+/// "YYYY-MM" for a year and month.
+std::string key_of_month(std::int64_t year, std::int64_t month);
+/// "SELECT <every month_entries column> FROM month_entries "; the caller adds WHERE and ORDER BY.
+const std::string& entry_select();
+MonthEntry entry_from(const Statement& row);
+/// "SELECT <every recurring_payments column> FROM recurring_payments "; the caller adds WHERE and ORDER BY.
+const std::string& payment_select();
+RecurringPayment payment_from(const Statement& row);
 
 } // namespace paylune::store
