@@ -17,13 +17,15 @@ int money_text(const std::uint8_t* data, std::size_t size);
 int compose_txt(const std::uint8_t* data, std::size_t size);
 int compose_html(const std::uint8_t* data, std::size_t size);
 int export_xlsx(const std::uint8_t* data, std::size_t size);
+int statement_csv(const std::uint8_t* data, std::size_t size);
+int statement_ofx(const std::uint8_t* data, std::size_t size);
 
 struct Target {
     const char* name; ///< also the corpus folder's name
     Entry entry;
 };
 
-inline constexpr std::array<Target, 7> TARGETS = {{
+inline constexpr std::array<Target, 9> TARGETS = {{
     {"parse_amount", parse_amount},
     {"parse_month", parse_month},
     {"parse_whole", parse_whole},
@@ -31,6 +33,8 @@ inline constexpr std::array<Target, 7> TARGETS = {{
     {"compose_txt", compose_txt},
     {"compose_html", compose_html},
     {"export_xlsx", export_xlsx},
+    {"statement_csv", statement_csv},
+    {"statement_ofx", statement_ofx},
 }};
 
 } // namespace paylune::fuzz

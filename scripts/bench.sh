@@ -11,6 +11,7 @@
 # program, default 10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 build_dir=${BUILD_DIR:-build-bench}
 min_time=${BENCH_MIN_TIME:-0.3}
 repetitions=${BENCH_REPETITIONS:-3}
@@ -18,9 +19,7 @@ filter=${BENCH_FILTER:-.}
 results=$build_dir/bench-results
 data=$build_dir/bench-data
 
-generator=()
-command -v ninja >/dev/null 2>&1 && [ ! -f "$build_dir/CMakeCache.txt" ] && generator=(-G Ninja)
-cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+paylune_configure "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build_dir" --target paylune paylune_generate_db paylune_bench_store paylune_bench_reports \
     paylune_bench_screens paylune_bench_app
 if [ ! -x "$build_dir/bench/paylune_bench_store" ]; then
@@ -63,13 +62,11 @@ run "screen loads (offscreen: store calls, table fill, one paint)" "$results/scr
 run "actions on the main window, offscreen (call to the end of a synchronous repaint)" "$results/app.txt" \
     "$build_dir/bench/paylune_bench_app" "${common[@]}" --paylune_skip_check
 if command -v Xvfb >/dev/null 2>&1; then
-    display=:$((90 + RANDOM % 9))
-    Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-    DISPLAY=$display QT_QPA_PLATFORM=xcb run "actions on the main window, on Xvfb" "$results/app-xvfb.txt" \
+    display=$((90 + RANDOM % 9))
+    paylune_start_xvfb "$display" "$results/xvfb.log"
+    DISPLAY=:$display QT_QPA_PLATFORM=xcb run "actions on the main window, on Xvfb" "$results/app-xvfb.txt" \
         "$build_dir/bench/paylune_bench_app" "${common[@]}" --paylune_skip_check
-    kill "$xvfb_pid" 2>/dev/null || true
+    paylune_stop_xvfb
 else
     echo "bench: Xvfb not found; the main-window actions are measured offscreen only"
 fi

@@ -9,20 +9,17 @@
 # together with the fix. Targets run side by side, as many at a time as there are processors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
-all_targets=(parse_amount parse_month parse_whole money_text compose_txt compose_html export_xlsx)
+all_targets=(parse_amount parse_month parse_whole money_text compose_txt compose_html export_xlsx
+             statement_csv statement_ofx)
 targets=("${@:-${all_targets[@]}}")
 build_dir=${FUZZ_BUILD_DIR:-build-fuzz}
 parallel=${FUZZ_JOBS:-$(nproc)}
 
-if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-    generator=()
-    command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-    cmake -S . -B "$build_dir" "${generator[@]}" -DPAYLUNE_FUZZ=ON \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-fi
+paylune_configure "$build_dir" -DPAYLUNE_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build_dir" --target fuzz_all --parallel
 
 run_target() {

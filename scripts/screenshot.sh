@@ -7,36 +7,30 @@
 # The program runs from a copy in a temporary folder, so its data folder is the demo's alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 build_dir=${BUILD_DIR:-build}
 display_number=${SCREEN_DISPLAY:-51}
 out_dir=${1:-$(mktemp -d /tmp/paylune-shots.XXXXXX)}
 mkdir -p "$out_dir"
 
-generator=()
-command -v ninja >/dev/null 2>&1 && [ ! -f "$build_dir/CMakeCache.txt" ] && generator=(-G Ninja)
 # The demo maker is a developer tool: a build set up by run.sh has them switched off.
-cmake -S . -B "$build_dir" "${generator[@]}" -DPAYLUNE_BUILD_TESTS=ON >/dev/null
+paylune_configure "$build_dir" -DPAYLUNE_BUILD_TESTS=ON >/dev/null
 cmake --build "$build_dir" --target paylune make_demo_db >/dev/null
 
 run_dir=$(mktemp -d /tmp/paylune-demo.XXXXXX)
-cp "$build_dir/paylune" "$run_dir/"
-[ -f assets/logo_text_round.png ] && cp assets/logo_text_round.png "$run_dir/"
-mkdir -p "$run_dir/data"
+paylune_copy_program "$build_dir" "$run_dir"
 "$build_dir/tools/make_demo_db" "$run_dir/data/paylune.db" >/dev/null
 
-xvfb_pid=""
 app_pid=""
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    paylune_stop_xvfb
     rm -rf "$run_dir"
 }
 trap cleanup EXIT
 
-Xvfb ":$display_number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+paylune_start_xvfb "$display_number" "$run_dir/xvfb.log"
 export DISPLAY=":$display_number"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 LANG=C.UTF-8 "$run_dir/paylune" >/dev/null 2>&1 &
 app_pid=$!

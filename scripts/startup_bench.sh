@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Start-up measure: the real program under Xvfb, first with a fresh `data` folder and then with
-# the 50-year database, interleaved run by run with the bare Qt6 floor window, timed by the shared
+# Start-up measure: the real program under Xvfb, first with a fresh `data` folder, then with the
+# 50-year database (the day's first start, taking today's backup) and with it and today's backup
+# already taken (every later start), interleaved run by run with the bare Qt6 floor window, timed by the shared
 # startup.sh (time until the first top-level window is mapped, resident memory after settling).
 # Prints every run, the medians and the ratios to the floor measured in this same session.
 #
@@ -12,6 +13,7 @@
 # startup.sh, STARTUP_LOGDIR (keeps each run's logs there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 repo=$(pwd)
 build_dir=${BUILD_DIR:-build-bench}
 runs=${RUNS:-10}
@@ -26,9 +28,7 @@ if [ ! -x "$bench_dir/startup.sh" ]; then
 fi
 
 if [ ! -x "$build_dir/paylune" ] || [ ! -x "$build_dir/bench/paylune_generate_db" ]; then
-    generator=()
-    command -v ninja >/dev/null 2>&1 && [ ! -f "$build_dir/CMakeCache.txt" ] && generator=(-G Ninja)
-    cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    paylune_configure "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$build_dir" --target paylune paylune_generate_db
 fi
 if [ ! -x "$floor_build/qtbase" ]; then
@@ -37,35 +37,28 @@ if [ ! -x "$floor_build/qtbase" ]; then
 fi
 
 work=$(mktemp -d /tmp/paylune-startup.XXXXXX)
-xvfb_pid=""
 cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    paylune_stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 "$build_dir/bench/paylune_generate_db" --out "$work/paylune-50y.db"
 
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.05
-done
-if ! DISPLAY=":$display" xdpyinfo >/dev/null 2>&1; then
-    echo "startup_bench: Xvfb did not start on :$display" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-fi
+paylune_start_xvfb "$display" "$work/xvfb.log"
 
 # A fresh folder per run, as a first start from a new copy: the program, its logo and `data`.
-program_copy() { # with_database
+# With the database, the day's first start takes today's backup; "again" puts that backup in place
+# first, as every later start of the day finds it.
+program_copy() { # no | yes | again
     local folder
     folder=$(mktemp -d "$work/run.XXXXXX")
-    cp "$build_dir/paylune" "$folder/"
-    [ -f assets/logo_text_round.png ] && cp assets/logo_text_round.png "$folder/"
-    mkdir "$folder/data"
-    [ "$1" = yes ] && cp "$work/paylune-50y.db" "$folder/data/paylune.db"
+    paylune_copy_program "$build_dir" "$folder"
+    [ "$1" != no ] && cp "$work/paylune-50y.db" "$folder/data/paylune.db"
+    if [ "$1" = again ]; then
+        mkdir "$folder/data/backups"
+        cp "$work/paylune-50y.db" "$folder/data/backups/paylune-$(date +%F).db"
+    fi
     echo "$folder"
 }
 
@@ -80,7 +73,7 @@ measure() { # name command...
     "${extra[@]}" "$bench_dir/startup.sh" "$display" "$name" "$@" | tail -n 1 | tee -a "$work/results.txt"
 }
 
-echo "startup_bench: $runs runs each of floor, paylune-fresh, paylune-50y (interleaved), display :$display"
+echo "startup_bench: $runs runs each of floor, paylune-fresh, paylune-50y, paylune-50y-again (interleaved), display :$display"
 for run in $(seq "$runs"); do
     measure floor "$floor_build/qtbase"
     folder=$(program_copy no)
@@ -88,6 +81,9 @@ for run in $(seq "$runs"); do
     rm -rf "$folder"
     folder=$(program_copy yes)
     measure paylune-50y "$folder/paylune"
+    rm -rf "$folder"
+    folder=$(program_copy again)
+    measure paylune-50y-again "$folder/paylune"
     rm -rf "$folder"
 done
 
@@ -110,16 +106,16 @@ medians = {name: (median([m for m, _ in r]), median([k for _, k in r])) for name
 floor_ms, floor_kb = medians.get("floor", (None, None))
 print("\nStart-up, medians of %s runs (window mapped; resident memory after settling):" %
       ", ".join("%d %s" % (len(r), n) for n, r in runs.items()))
-print("%-15s %10s %10s %9s %9s  %s" % ("program", "window ms", "RSS MiB", "ms/floor", "RSS/floor", "within %.1fx" % target))
+print("%-18s %10s %10s %9s %9s  %s" % ("program", "window ms", "RSS MiB", "ms/floor", "RSS/floor", "within %.1fx" % target))
 for name, (ms, kb) in medians.items():
     if ms is None or kb is None:
-        print("%-15s %10s %10s" % (name, "NA", "NA"))
+        print("%-18s %10s %10s" % (name, "NA", "NA"))
         continue
     ms_ratio = ms / floor_ms if floor_ms else float("nan")
     kb_ratio = kb / floor_kb if floor_kb else float("nan")
     verdict = "-" if name == "floor" else ("ok" if ms_ratio <= target and kb_ratio <= target else
               "MISSED (%s)" % " and ".join(w for w, r in (("time", ms_ratio), ("memory", kb_ratio)) if r > target))
-    print("%-15s %10.0f %10.1f %8.2fx %8.2fx  %s" % (name, ms, kb / 1024, ms_ratio, kb_ratio, verdict))
+    print("%-18s %10.0f %10.1f %8.2fx %8.2fx  %s" % (name, ms, kb / 1024, ms_ratio, kb_ratio, verdict))
 failed = sum(1 for r in runs.values() for m, _ in r if m is None)
 if failed:
     print("%d runs showed no window (NA)" % failed)

@@ -12,6 +12,7 @@ struct LocalTime {
     int day = 0;   ///< 1 to 31
     int hour = 0;
     int minute = 0;
+    int second = 0;
     bool operator==(const LocalTime&) const = default;
 };
 

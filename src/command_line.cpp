@@ -11,10 +11,13 @@
 #include <optional>
 #include <system_error>
 
+#include "backup.h"
 #include "data_location.h"
 #include "database.h"
 #include "export.h"
 #include "money.h"
+#include "single_instance.h"
+#include "statement_command.h"
 
 namespace paylune::command_line {
 namespace {
@@ -26,10 +29,10 @@ constexpr int USAGE_ERROR = 2;
 
 const char* const STORE_NAME = "paylune.db";
 
-/// Every message ends the program, so it is one line: "paylune: what went wrong".
+/// Every message ends the program, so it is one line: "Paylune: what went wrong".
 int fail(std::ostream& err, std::string message) {
     std::replace_if(message.begin(), message.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    err << "paylune: " << message << '\n';
+    err << "Paylune: " << message << '\n';
     return FAILURE;
 }
 
@@ -129,7 +132,7 @@ StartPlan exit_with(int code) { return StartPlan{false, code, {}}; }
 
 StartPlan usage_error(int argc, char** argv, const Options& options, const QString& problem) {
     TextOnlyApplication text_only(argc, argv);
-    std::cerr << "paylune: " << problem.toStdString() << "\n\n" << options.help_text().toStdString();
+    std::cerr << "Paylune: " << problem.toStdString() << "\n\n" << options.help_text().toStdString();
     return exit_with(USAGE_ERROR);
 }
 
@@ -152,6 +155,15 @@ const std::vector<Command>& commands() {
          "Writes the month's report to FILE without opening a window: .xlsx a workbook, .html a page, "
          "any other name the text report.",
          export_month},
+        {"restore", {"BACKUP"},
+         "Puts the backup BACKUP in place of the data file, keeping the file it replaces among the backups; "
+         "refused while a window is open on the data folder.",
+         restore_backup},
+        {"list-backups", {}, "Lists the data file's backups, newest first, with their dates and sizes.",
+         list_backups},
+        {"match-statement", {"FILE", "YYYY-MM"},
+         "Prints the matches the bank statement FILE proposes for the month, changing nothing.",
+         match_statement},
     };
     return table;
 }
@@ -181,6 +193,35 @@ int export_month(const CommandInput& input) {
     }
     input.out << "Saved to: " << file.string() << '\n';
     return 0;
+}
+
+int restore_backup(const CommandInput& input) {
+    // The folder's lock keeps a restore from replacing the file under an open window.
+    int argc = 1;
+    char name[] = "paylune";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    SingleInstance guard(QString::fromStdString(input.data_folder.string()));
+    switch (guard.lock()) {
+    case SingleInstance::Lock::taken:
+        break;
+    case SingleInstance::Lock::held_elsewhere:
+        return fail(input.err, "cannot restore while Paylune is open on " + input.data_folder.string() +
+                                   ": close its window first");
+    case SingleInstance::Lock::unavailable:
+        return fail(input.err,
+                    "cannot restore into " + input.data_folder.string() + ": " + guard.lock_error().toStdString());
+    }
+    return restore_backup_command(input.data_folder, input.values.at(0), input.out, input.err);
+}
+
+int list_backups(const CommandInput& input) {
+    return list_backups_command(input.data_folder, input.out, input.err);
+}
+
+int match_statement(const CommandInput& input) {
+    return match_statement_command(input.data_folder / STORE_NAME, input.values.at(0), input.values.at(1), input.out,
+                                   input.err);
 }
 
 StartPlan read(int argc, char** argv, const fs::path& program_folder) {

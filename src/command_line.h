@@ -32,6 +32,13 @@ const std::vector<Command>& commands();
 /// dialog writes it. A month not on record is refused and not created.
 int export_month(const CommandInput& input);
 
+/// --restore BACKUP: the backup in place of the data file, unless a window holds the data folder.
+int restore_backup(const CommandInput& input);
+/// --list-backups: the data file's backups, newest first.
+int list_backups(const CommandInput& input);
+/// --match-statement FILE YYYY-MM: the matches a bank statement proposes for the month, printed.
+int match_statement(const CommandInput& input);
+
 /// What main does once the command line has been read.
 struct StartPlan {
     bool open_window = false;  ///< false: exit at once with exit_code

@@ -16,7 +16,9 @@
 #include "empty_hint.h"
 #include "message_box.h"
 #include "money.h"
+#include "month.h"
 #include "month_fill_dialog.h"
+#include "statement_dialog.h"
 #include "store_guard.h"
 #include "theme.h"
 
@@ -39,8 +41,6 @@ const std::vector<theme::Column>& ENTRY_COLUMNS() {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-bool is_paid(const MonthEntry& entry) { return entry.is_paid.value_or(0) != 0; }
-
 QString due_text(const MonthEntry& entry) {
     const std::int64_t day = entry.day_of_month.value_or(0);
     return day != 0 ? QStringLiteral("Day %1").arg(day) : DASH;
@@ -48,7 +48,7 @@ QString due_text(const MonthEntry& entry) {
 
 QString paid_amount_text(const MonthEntry& entry) {
     if (entry.amount_paid) return q(money_text(*entry.amount_paid));
-    return is_paid(entry) ? q(money_text(entry.amount)) : DASH;
+    return entry.paid() ? q(money_text(entry.amount)) : DASH;
 }
 
 QStringList row_texts_for(const MonthEntry& entry) {
@@ -58,7 +58,7 @@ QStringList row_texts_for(const MonthEntry& entry) {
             due_text(entry),
             q(money_text(entry.amount)),
             paid_amount_text(entry),
-            is_paid(entry) ? QStringLiteral("✓ Paid") : QStringLiteral("Unpaid"),
+            entry.paid() ? QStringLiteral("✓ Paid") : QStringLiteral("Unpaid"),
             date.empty() ? DASH : q(date)};
 }
 
@@ -271,7 +271,7 @@ void DashboardView::_load() {
 }
 
 void DashboardView::_refresh_label() {
-    _month_lbl->setText(QStringLiteral("%1  %2").arg(q(MONTH_NAMES[static_cast<std::size_t>(_month)])).arg(_year));
+    _month_lbl->setText(QStringLiteral("%1  %2").arg(q(std::string(month_name(_month).value_or("")))).arg(_year));
 }
 
 void DashboardView::_refresh_income() {
@@ -292,8 +292,8 @@ void DashboardView::_refresh_tree() {
     _tree->clear();
     int paid = 0;
     for (const MonthEntry& entry : _entries) {
-        if (is_paid(entry)) ++paid;
-        theme::add_row(_tree, entry.id, row_texts_for(entry), is_paid(entry) ? PAID_TAG : UNPAID_TAG);
+        if (entry.paid()) ++paid;
+        theme::add_row(_tree, entry.id, row_texts_for(entry), entry.paid() ? PAID_TAG : UNPAID_TAG);
     }
     _status_lbl->setText(QStringLiteral("%1 of %2 paid").arg(paid).arg(_entries.size()));
 }
@@ -303,12 +303,13 @@ void DashboardView::update_from_recurring() {
         run_store_action(this, [this] { _load(); });
 }
 
+// At the first and last month of the four-digit years a step does nothing.
 void DashboardView::_prev_month() {
-    _month == 1 ? _step_to(_year - 1, 12) : _step_to(_year, _month - 1);
+    if (const std::optional<YearMonth> before = previous_month({_year, _month})) _step_to(before->year, before->month);
 }
 
 void DashboardView::_next_month() {
-    _month == 12 ? _step_to(_year + 1, 1) : _step_to(_year, _month + 1);
+    if (const std::optional<YearMonth> after = next_month({_year, _month})) _step_to(after->year, after->month);
 }
 
 // A step whose load fails stays on the month still shown, so the next step starts from there.
@@ -389,7 +390,7 @@ void DashboardView::_delete_entry() {
 void DashboardView::_mark_paid() {
     const std::optional<MonthEntry> entry = _selected_or_say();
     if (!entry) return;
-    if (is_paid(*entry)) {
+    if (entry->paid()) {
         show_box(this, QMessageBox::Information, "Already Paid",
                  QStringLiteral("'%1' is already marked as paid.").arg(q(entry->name)));
         return;
@@ -406,7 +407,7 @@ void DashboardView::_mark_paid() {
 void DashboardView::_unmark_paid() {
     const std::optional<MonthEntry> entry = _selected_or_say();
     if (!entry) return;
-    if (!is_paid(*entry)) {
+    if (!entry->paid()) {
         show_box(this, QMessageBox::Information, "Not Paid",
                  QStringLiteral("'%1' is not marked as paid.").arg(q(entry->name)));
         return;
@@ -415,6 +416,33 @@ void DashboardView::_unmark_paid() {
         toggle_entry_paid(entry->id, 0);
         _load();
     });
+}
+
+void DashboardView::import_statement() {
+    if (!_month_data) return;
+    const QString path = ask_statement_path(this);
+    if (path.isEmpty()) return;
+    BankStatement statement;
+    try {
+        statement = read_statement(std::filesystem::path(path.toStdString()));
+    } catch (const StatementError& refused) {
+        show_box(this, QMessageBox::Warning, "Import Error", QString::fromUtf8(refused.what()));
+        return;
+    }
+    std::vector<MonthEntry> entries;
+    if (!run_store_action(this, [&] { entries = get_month_entries(_month_data->id); })) return;
+    StatementDialog dialog(this, std::move(statement), std::move(entries), _year, _month);
+    dialog.exec();
+    if (!dialog.result) return;
+    StatementApplied applied;
+    run_store_action(this, [&] {
+        applied = apply_statement(_month_data->id, *dialog.result);
+        _load();
+    });
+    if (applied.already_paid > 0)
+        show_box(this, QMessageBox::Information, "Already Paid",
+                 QStringLiteral("%1 of the checked entries had been marked paid meanwhile and were left as they are.")
+                     .arg(applied.already_paid));
 }
 
 } // namespace paylune

@@ -42,6 +42,9 @@ public:
     /// Reads the month shown from the store and refreshes everything on the screen.
     void _load();
 
+    /// Asks for a bank statement file, shows the review of what it pays this month and applies what the
+    /// user checks; then reloads.
+    void import_statement();
     /// Offers the recurring payments missing from the month shown, and its entries whose payment has
     /// ended, for the user to tick; applies the ticked ones and reloads.
     void update_from_recurring();

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "backup.h"
 #include "clock.h"
+#include "month.h"
 #include "sqlite_handle.h"
 #include "store_rows.h"
 
-#include <cstdio>
 #include <system_error>
 
 namespace paylune {
@@ -61,16 +62,23 @@ constexpr std::string_view CREATE_ENTRIES_BY_MONTH =
     "CREATE INDEX IF NOT EXISTS month_entries_by_month ON month_entries(month_id)";
 
 // A paid entry counts at what was paid (its scheduled amount when no amount was recorded).
-const std::string TOTAL_OUT_SUM =
+constexpr std::string_view TOTAL_OUT_SUM =
     "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) ELSE amount END), 0)";
-const std::string TOTAL_PAID_SUM = "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) END), 0)";
+constexpr std::string_view TOTAL_PAID_SUM = "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) END), 0)";
 
-const std::string MONTH_SELECT =
+constexpr std::string_view MONTH_SELECT =
     "SELECT id, year, month, income, savings_from_previous, is_closed, notes FROM months ";
-const std::string ENTRY_SELECT = "SELECT id, month_id, recurring_payment_id, name, amount, amount_paid, "
+constexpr std::string_view ENTRY_SELECT = "SELECT id, month_id, recurring_payment_id, name, amount, amount_paid, "
                                  "category, day_of_month, is_paid, date_paid, notes FROM month_entries ";
-const std::string PAYMENT_SELECT = "SELECT id, name, amount, category, day_of_month, start_month, end_month, "
+constexpr std::string_view PAYMENT_SELECT = "SELECT id, name, amount, category, day_of_month, start_month, end_month, "
                                    "outstanding_balance, notes, is_active FROM recurring_payments ";
+
+/// The pieces of one statement, joined.
+template <typename... Parts> std::string sql(const Parts&... parts) {
+    std::string text;
+    (text.append(std::string_view(parts)), ...);
+    return text;
+}
 
 // Column-wise copy of the previous month's entries; the paid state starts afresh.
 constexpr std::string_view COPY_PREVIOUS_ENTRIES =
@@ -148,14 +156,14 @@ std::vector<std::string> month_entries_columns(Connection& connection) {
 }
 
 std::optional<MonthRecord> find_month(Connection& connection, std::int64_t year, std::int64_t month) {
-    Statement query(connection, MONTH_SELECT + "WHERE year = ? AND month = ?");
+    Statement query(connection, sql(MONTH_SELECT, "WHERE year = ? AND month = ?"));
     query.bind_all(year, month);
     if (!query.step()) return std::nullopt;
     return read_month(query);
 }
 
 MonthRecord month_by_id(Connection& connection, std::int64_t month_id) {
-    Statement query(connection, MONTH_SELECT + "WHERE id = ?");
+    Statement query(connection, sql(MONTH_SELECT, "WHERE id = ?"));
     query.bind_all(month_id);
     if (!query.step()) throw StoreError("No month on record with id " + std::to_string(month_id) + ".");
     return read_month(query);
@@ -173,13 +181,6 @@ double carry_over_from(Connection& connection, const MonthRecord& previous) {
     double carry = previous.savings_from_previous.value_or(0) + previous.income.value_or(0) -
                    scheduled_total(connection, previous.id);
     return carry < 0 ? 0 : carry;
-}
-
-std::string month_key(std::int64_t year, std::int64_t month) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02lld", static_cast<long long>(year),
-                  static_cast<long long>(month));
-    return buffer;
 }
 
 std::int64_t insert_month(Connection& connection, std::int64_t year, std::int64_t month, double carry) {
@@ -242,6 +243,7 @@ void init_db() {
     Connection connection = _conn();
     const std::vector<std::string> columns = month_entries_columns(connection);
     if (std::find(columns.begin(), columns.end(), "amount_paid") == columns.end()) {
+        if (!columns.empty()) report_backup_failure(take_before_upgrade_backup(db_path()));
         try {
             connection.execute("ALTER TABLE month_entries ADD COLUMN amount_paid REAL");
         } catch (const StoreError&) {
@@ -261,12 +263,16 @@ MonthRecord get_or_create_month(std::int64_t year, std::int64_t month) {
     Connection connection = _conn();
     if (auto existing = find_month(connection, year, month)) return *existing;
 
+    // Outside these years a month's key no longer sorts as its date, and seeding would go wrong.
+    if (!within_step_years({year, month}))
+        throw StoreError("The month " + month_key(year, month) + " is outside " + month_key(FIRST_STEP_YEAR, 1) +
+                         " to " + month_key(LAST_STEP_YEAR, 12) + ".");
     Transaction transaction(connection);
     // Another program may have opened the month since the look-up above.
     if (auto existing = find_month(connection, year, month)) return *existing;
-    std::int64_t previous_year = month > 1 ? year : year - 1;
-    std::int64_t previous_month = month > 1 ? month - 1 : 12;
-    std::optional<MonthRecord> previous = find_month(connection, previous_year, previous_month);
+    std::optional<MonthRecord> previous;
+    if (const std::optional<YearMonth> before = previous_month({year, month}))
+        previous = find_month(connection, before->year, before->month);
     double carry = previous ? carry_over_from(connection, *previous) : 0;
     std::int64_t month_id = insert_month(connection, year, month, carry);
     seed_entries(connection, month_id, year, month, previous);
@@ -277,7 +283,7 @@ MonthRecord get_or_create_month(std::int64_t year, std::int64_t month) {
 
 std::vector<MonthRecord> get_all_months() {
     Connection connection = _conn();
-    Statement query(connection, MONTH_SELECT + "ORDER BY year DESC, month DESC");
+    Statement query(connection, sql(MONTH_SELECT, "ORDER BY year DESC, month DESC"));
     std::vector<MonthRecord> months;
     while (query.step())
         months.push_back(read_month(query));
@@ -312,8 +318,8 @@ MonthSummary summary_of(const MonthRecord& month, const Statement& totals) {
 MonthSummary get_month_summary(std::int64_t month_id) {
     Connection connection = _conn();
     MonthRecord month = month_by_id(connection, month_id);
-    Statement totals(connection, "SELECT " + TOTAL_OUT_SUM + " AS total_out, " + TOTAL_PAID_SUM +
-                                     " AS total_paid FROM month_entries WHERE month_id = ?");
+    Statement totals(connection, sql("SELECT ", TOTAL_OUT_SUM, " AS total_out, ", TOTAL_PAID_SUM,
+                                     " AS total_paid FROM month_entries WHERE month_id = ?"));
     totals.bind_all(month_id);
     totals.step();
     return summary_of(month, totals);
@@ -324,12 +330,12 @@ std::vector<MonthOverview> get_month_overviews() {
     // One grouped pass over the entries, adding each month's amounts in the order get_month_summary
     // adds them, so the figures are the same to the last bit.
     Statement query(connection,
-                    "SELECT m.id, m.year, m.month, m.income, m.savings_from_previous, m.is_closed, m.notes, "
-                    "COALESCE(t.total_out, 0) AS total_out, COALESCE(t.total_paid, 0) AS total_paid "
-                    "FROM months m LEFT JOIN (SELECT month_id, " +
-                        TOTAL_OUT_SUM + " AS total_out, " + TOTAL_PAID_SUM +
+                    sql("SELECT m.id, m.year, m.month, m.income, m.savings_from_previous, m.is_closed, m.notes, "
+                        "COALESCE(t.total_out, 0) AS total_out, COALESCE(t.total_paid, 0) AS total_paid "
+                        "FROM months m LEFT JOIN (SELECT month_id, ",
+                        TOTAL_OUT_SUM, " AS total_out, ", TOTAL_PAID_SUM,
                         " AS total_paid FROM month_entries GROUP BY month_id) t ON t.month_id = m.id "
-                        "ORDER BY m.year DESC, m.month DESC");
+                        "ORDER BY m.year DESC, m.month DESC"));
     std::vector<MonthOverview> overviews;
     while (query.step()) {
         MonthRecord month = read_month(query);
@@ -341,7 +347,7 @@ std::vector<MonthOverview> get_month_overviews() {
 std::vector<MonthEntry> get_month_entries(std::int64_t month_id) {
     Connection connection = _conn();
     Statement query(connection,
-                    ENTRY_SELECT + "WHERE month_id = ? ORDER BY " + _CAT_ORDER + ", day_of_month, name");
+                    sql(ENTRY_SELECT, "WHERE month_id = ? ORDER BY ", _CAT_ORDER, ", day_of_month, name"));
     query.bind_all(month_id);
     std::vector<MonthEntry> entries;
     while (query.step())
@@ -379,7 +385,7 @@ void delete_month_entry(std::int64_t entry_id) {
 
 std::vector<RecurringPayment> get_all_recurring_payments() {
     Connection connection = _conn();
-    Statement query(connection, PAYMENT_SELECT + "ORDER BY category, name");
+    Statement query(connection, sql(PAYMENT_SELECT, "ORDER BY category, name"));
     std::vector<RecurringPayment> payments;
     while (query.step())
         payments.push_back(read_payment(query));
@@ -433,21 +439,21 @@ Connection open() {
 }
 
 std::optional<MonthEntry> entry_by_id(Connection& connection, std::int64_t id) {
-    Statement query(connection, ENTRY_SELECT + "WHERE id = ?");
+    Statement query(connection, sql(ENTRY_SELECT, "WHERE id = ?"));
     query.bind_all(id);
     if (!query.step()) return std::nullopt;
     return read_entry(query);
 }
 
 std::optional<RecurringPayment> payment_by_id(Connection& connection, std::int64_t id) {
-    Statement query(connection, PAYMENT_SELECT + "WHERE id = ?");
+    Statement query(connection, sql(PAYMENT_SELECT, "WHERE id = ?"));
     query.bind_all(id);
     if (!query.step()) return std::nullopt;
     return read_payment(query);
 }
 
 std::optional<MonthRecord> month_by_id(Connection& connection, std::int64_t id) {
-    Statement query(connection, MONTH_SELECT + "WHERE id = ?");
+    Statement query(connection, sql(MONTH_SELECT, "WHERE id = ?"));
     query.bind_all(id);
     if (!query.step()) return std::nullopt;
     return read_month(query);
@@ -457,7 +463,7 @@ std::string key_of_month(std::int64_t year, std::int64_t month) {
     return month_key(year, month);
 }
 
-const std::string& entry_select() {
+std::string_view entry_select() {
     return ENTRY_SELECT;
 }
 
@@ -465,7 +471,7 @@ MonthEntry entry_from(const Statement& row) {
     return read_entry(row);
 }
 
-const std::string& payment_select() {
+std::string_view payment_select() {
     return PAYMENT_SELECT;
 }
 

@@ -3,75 +3,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "categories.h"
+#include "records.h"
+#include "store_error.h"
+
 namespace paylune {
-
-/// A failure of the store; what() carries SQLite's own message.
-class StoreError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-struct RecurringPayment {
-    std::int64_t id = 0;
-    std::string name;
-    double amount = 0;
-    std::optional<std::string> category;
-    std::optional<std::int64_t> day_of_month;
-    std::optional<std::string> start_month;
-    std::optional<std::string> end_month;
-    std::optional<double> outstanding_balance;
-    std::optional<std::string> notes;
-    std::optional<std::int64_t> is_active;
-    bool operator==(const RecurringPayment&) const = default;
-};
-
-struct MonthRecord {
-    std::int64_t id = 0;
-    std::int64_t year = 0;
-    std::int64_t month = 0;
-    std::optional<double> income;
-    std::optional<double> savings_from_previous;
-    std::optional<std::int64_t> is_closed;
-    std::optional<std::string> notes;
-    bool operator==(const MonthRecord&) const = default;
-};
-
-struct MonthEntry {
-    std::int64_t id = 0;
-    std::int64_t month_id = 0;
-    std::optional<std::int64_t> recurring_payment_id;
-    std::string name;
-    double amount = 0;
-    std::optional<double> amount_paid;
-    std::optional<std::string> category;
-    std::optional<std::int64_t> day_of_month;
-    std::optional<std::int64_t> is_paid;
-    std::optional<std::string> date_paid;
-    std::optional<std::string> notes;
-    bool operator==(const MonthEntry&) const = default;
-};
-
-struct MonthSummary {
-    double income = 0;
-    double savings_in = 0;
-    double total_out = 0;
-    double total_paid = 0;
-    double total_unpaid = 0;
-    double remaining = 0;
-    double total_savings = 0;
-    bool operator==(const MonthSummary&) const = default;
-};
-
-/// A month on record with its totals, as the history lists it.
-struct MonthOverview {
-    MonthRecord month;
-    MonthSummary summary;
-    bool operator==(const MonthOverview&) const = default;
-};
 
 /// Points the store at its database file (DB_PATH); main sets data/paylune.db beside the program.
 void set_db_path(const std::filesystem::path& path);
@@ -123,8 +62,6 @@ std::optional<MonthEntry> get_entry(std::int64_t entry_id);
 std::optional<RecurringPayment> get_recurring_payment(std::int64_t pid);
 
 /// The category rank that orders a month's entries.
-inline constexpr const char* _CAT_ORDER =
-    "CASE category WHEN 'direct_debit' THEN 1 WHEN 'credit_card' THEN 2 WHEN 'loan' THEN 3 "
-    "WHEN 'variable' THEN 4 ELSE 5 END";
+inline constexpr const char* _CAT_ORDER = CATEGORY_RANK_SQL.data();
 
 } // namespace paylune

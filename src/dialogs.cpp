@@ -60,8 +60,8 @@ QLineEdit* FormDialog::_field(const QString& label, const QString& value, const 
 QComboBox* FormDialog::_add_category_menu(const QString& selected_label) {
     auto* menu = new QComboBox(this);
     menu->setObjectName("cat_var");
-    for (const std::string& label : CAT_LABELS)
-        menu->addItem(QString::fromStdString(label));
+    for (std::string_view label : CAT_LABELS)
+        menu->addItem(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
     menu->setCurrentText(selected_label);
     menu->setMinimumHeight(28);
     _layout->addWidget(theme::with_margins(menu, 20, 2, 20, 0));

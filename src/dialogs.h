@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "database.h"
+#include "records.h"
 
 class QComboBox;
 class QLabel;

@@ -11,22 +11,6 @@
 
 namespace paylune::report {
 
-const std::map<std::string, std::string> CAT_LABELS = {
-    {"direct_debit", "Direct Debits"},
-    {"credit_card", "Credit Cards"},
-    {"loan", "Loans / Debts"},
-    {"variable", "Variable Expenses"},
-    {"other", "Other"},
-};
-
-const std::vector<std::string> CAT_ORDER = {"direct_debit", "credit_card", "loan", "variable", "other"};
-
-// A copy of its own: initialising it from another unit's table would depend on which unit starts first.
-const std::array<std::string, 13> MONTH_NAMES = {
-    "",     "January", "February",  "March",   "April",    "May",     "June",
-    "July", "August",  "September", "October", "November", "December",
-};
-
 namespace {
 
 #ifdef _WIN32
@@ -36,7 +20,9 @@ constexpr std::string_view LINE_BREAK = "\n";
 #endif
 
 constexpr std::size_t TEXT_WIDTH = 58;
-const std::string RULE(TEXT_WIDTH, '=');
+std::string rule() {
+    return std::string(TEXT_WIDTH, '=');
+}
 
 std::string joined_lines(const std::vector<std::string>& lines) {
     std::string out;
@@ -58,10 +44,6 @@ void write_report(const std::filesystem::path& filepath, const std::string& byte
 std::string day_text(const MonthEntry& entry) {
     if (!entry.day_of_month || *entry.day_of_month == 0) return {};
     return "Day " + std::to_string(*entry.day_of_month);
-}
-
-bool is_paid(const MonthEntry& entry) {
-    return entry.is_paid && *entry.is_paid != 0;
 }
 
 std::string date_paid_text(const MonthEntry& entry) {
@@ -97,7 +79,7 @@ std::string text_entry_line(const MonthEntry& entry) {
     std::string day = day_text(entry);
     std::string line = "  " + cut_or_fill(entry.name, 28) + " " + pad_left(_fmt(entry.amount), 10) + "  " +
                        pad_right(day.empty() ? "     " : day, 7) + " " +
-                       (is_paid(entry) ? "PAID  " : "UNPAID") + " ";
+                       (entry.paid() ? "PAID  " : "UNPAID") + " ";
     std::string date = date_paid_text(entry);
     if (!date.empty()) line += "(" + date + ")";
     return line;
@@ -116,7 +98,7 @@ void add_text_sections(std::vector<std::string>& lines, const std::vector<MonthE
 
 // --- HTML page ---
 
-const char* const STYLE_RULES[] = {
+constexpr const char* STYLE_RULES[] = {
     "body{font-family:Arial,sans-serif;max-width:960px;margin:40px auto;background:#f1f5f9;color:#1e293b}",
     "h1{color:#1a1a2e;border-bottom:3px solid #0f3460;padding-bottom:8px}",
     ".cards{display:grid;grid-template-columns:repeat(4,1fr);gap:14px;margin:20px 0}",
@@ -174,7 +156,7 @@ std::string card_line(const std::string& label, double amount) {
 }
 
 std::string html_entry_row(const MonthEntry& entry) {
-    bool paid = is_paid(entry);
+    bool paid = entry.paid();
     return std::string("<tr class=\"") + (paid ? "paid" : "unpaid") + "\"><td>" + html_escaped(entry.name) +
            "</td><td class='num'>" + html_escaped(_fmt(entry.amount)) + "</td><td>" +
            html_escaped(or_dash(day_text(entry))) + "</td><td class='st'>" +
@@ -199,10 +181,11 @@ std::string html_rows(const std::vector<MonthEntry>& entries) {
 } // namespace
 
 std::string month_name_of(const MonthRecord& month_data) {
-    if (month_data.month < 1 || month_data.month > 12)
+    const std::optional<std::string_view> name = month_name(month_data.month);
+    if (!name)
         throw ExportError("The month number " + std::to_string(month_data.month) +
                           " is not between 1 and 12.");
-    return MONTH_NAMES[static_cast<std::size_t>(month_data.month)];
+    return std::string(*name);
 }
 
 std::string _fmt(double amount) {
@@ -211,11 +194,11 @@ std::string _fmt(double amount) {
 
 Groups _group(const std::vector<MonthEntry>& entries) {
     Groups groups;
-    for (const std::string& key : CAT_ORDER)
-        groups.emplace_back(key, std::vector<MonthEntry>{});
+    for (std::string_view key : CAT_ORDER)
+        groups.emplace_back(std::string(key), std::vector<MonthEntry>{});
     for (const MonthEntry& entry : entries) {
         std::string key = entry.category.value_or("");
-        if (key.empty()) key = "other";
+        if (key.empty()) key = FALLBACK_CATEGORY;
         auto group =
             std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
         if (group == groups.end()) group = groups.insert(groups.end(), {key, {}});
@@ -228,11 +211,12 @@ std::string compose_txt(const MonthRecord& month_data, const std::vector<MonthEn
                         const MonthSummary& summary) {
     std::string header =
         "  PAYLUNE \u2014 " + upper_ascii(month_name_of(month_data)) + " " + std::to_string(month_data.year);
-    std::vector<std::string> lines = {RULE, centred(header, TEXT_WIDTH), RULE, ""};
+    const std::string line = rule();
+    std::vector<std::string> lines = {line, centred(header, TEXT_WIDTH), line, ""};
     add_summary_lines(lines, summary);
-    lines.insert(lines.end(), {"", RULE, " PAYMENTS", RULE});
+    lines.insert(lines.end(), {"", line, " PAYMENTS", line});
     add_text_sections(lines, entries);
-    lines.insert(lines.end(), {"", RULE, "  Generated: " + now_stamp(), RULE});
+    lines.insert(lines.end(), {"", line, "  Generated: " + now_stamp(), line});
     return joined_lines(lines);
 }
 

@@ -1,23 +1,23 @@
 #pragma once
 
-#include <array>
 #include <filesystem>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "database.h"
+#include "categories.h"
+#include "month.h"
+#include "records.h"
 
 namespace paylune::report {
 
 /// Category key to its group heading in reports.
-extern const std::map<std::string, std::string> CAT_LABELS;
+inline constexpr CategoryMapping CAT_LABELS{&Category::key, &Category::heading};
 /// The order in which every report prints its groups.
-extern const std::vector<std::string> CAT_ORDER;
+inline constexpr auto CAT_ORDER = detail::category_column<CATEGORY_TABLE.size(), &Category::key>();
 /// English month names, index 1 to 12.
-extern const std::array<std::string, 13> MONTH_NAMES;
+using paylune::MONTH_NAMES;
 
 /// A failed report write; what() is the message the user sees.
 class ExportError : public std::runtime_error {

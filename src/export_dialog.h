@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "database.h"
+#include "records.h"
 
 class QWidget;
 

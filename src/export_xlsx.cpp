@@ -23,7 +23,7 @@ constexpr lxw_color_t GREEN = 0x16A34A;
 constexpr lxw_color_t RED = 0xDC2626;
 // libxlsxwriter reads a colour of 0 as "not set"; this is its value for real black.
 constexpr lxw_color_t BLACK = LXW_COLOR_BLACK;
-const char* const MONEY_FORMAT = "\xC2\xA3#,##0.00";
+constexpr const char* MONEY_FORMAT = "\xC2\xA3#,##0.00";
 
 struct Font {
     lxw_color_t color = LXW_COLOR_UNSET;
@@ -31,9 +31,9 @@ struct Font {
     double size = 0;
 };
 
-const Font WH{0xFFFFFF, true};
-const Font DK{DARK, true};
-const Font TITLE_FONT{0xFFFFFF, true, 14};
+constexpr Font WH{0xFFFFFF, true};
+constexpr Font DK{DARK, true};
+constexpr Font TITLE_FONT{0xFFFFFF, true, 14};
 
 // Every mix of properties needs its own lxw_format, so cells ask for a Style and get a shared format.
 struct Style {
@@ -209,7 +209,7 @@ void write_header_row(Sheet& sheet) {
 }
 
 void write_entry_row(Sheet& sheet, int row, const MonthEntry& entry) {
-    bool paid = entry.is_paid && *entry.is_paid != 0;
+    bool paid = entry.paid();
     lxw_color_t fill = paid ? PAIDF : UNPF;
     bool has_day = entry.day_of_month && *entry.day_of_month != 0;
     std::string date = entry.date_paid.value_or("");

@@ -18,6 +18,7 @@
 #include "categories.h"
 #include "clock.h"
 #include "export_dialog.h"
+#include "history_text.h"
 #include "message_box.h"
 #include "money.h"
 #include "store_guard.h"
@@ -29,10 +30,6 @@ namespace {
 
 const QColor CLOSED_TEXT{"#64748b"};
 constexpr int DETAIL_WRAP_LENGTH = 560;
-constexpr std::size_t SUMMARY_WIDTH = 10;
-constexpr std::size_t ENTRY_AMOUNT_WIDTH = 8;
-constexpr std::size_t NAME_WIDTH = 26;
-constexpr int RULE_LENGTH = 48;
 // Matches the text inset the table's row delegate paints with, on each side.
 constexpr int CELL_INSET = 7;
 
@@ -81,12 +78,8 @@ bool is_set(const std::optional<std::int64_t>& flag) {
     return flag.value_or(0) != 0;
 }
 
-// A stored month outside 1 to 12 has no name; its number stands in rather than reading past the table.
 QString month_title(const MonthRecord& month) {
-    const QString name = month.month >= 1 && month.month <= 12
-                             ? QString::fromStdString(MONTH_NAMES[static_cast<std::size_t>(month.month)])
-                             : QString::number(month.month);
-    return name + ' ' + QString::number(month.year);
+    return QString::fromStdString(history_month_title(month));
 }
 
 struct Standing {
@@ -105,67 +98,6 @@ QStringList row_texts(const MonthRecord& month, const MonthSummary& summary, con
     auto money = [](double amount) { return QString::fromStdString(money_text(amount)); };
     return {month_title(month),       money(summary.income),        money(summary.total_out),
             money(summary.remaining), money(summary.total_savings), status};
-}
-
-std::string amount_field(double amount, std::size_t width) {
-    return pad_left(grouped_amount(amount), width);
-}
-
-std::string summary_line(const std::string& label, double amount) {
-    return label + amount_field(amount, SUMMARY_WIDTH);
-}
-
-std::string rule() {
-    std::string line;
-    for (int i = 0; i < RULE_LENGTH; ++i)
-        line += "─";
-    return line;
-}
-
-double shown_amount(const MonthEntry& entry) {
-    const bool paid_with_amount = is_set(entry.is_paid) && entry.amount_paid && *entry.amount_paid != 0;
-    return paid_with_amount ? *entry.amount_paid : entry.amount;
-}
-
-std::string day_field(const std::optional<std::int64_t>& day) {
-    if (!is_set(day)) return "   ";
-    std::string field = "D";
-    field += pad_left(std::to_string(*day), 2);
-    return field;
-}
-
-std::string entry_line(const MonthEntry& entry) {
-    return "  " + cut_or_fill(entry.name, NAME_WIDTH) + "  £" +
-           amount_field(shown_amount(entry), ENTRY_AMOUNT_WIDTH) + "  " + day_field(entry.day_of_month) +
-           "  " + (is_set(entry.is_paid) ? "PAID  " : "UNPAID");
-}
-
-std::vector<std::string> summary_lines(const MonthSummary& summary) {
-    return {
-        summary_line("Income:              £", summary.income),
-        summary_line("Savings brought in:  £", summary.savings_in),
-        "",
-        summary_line("Total outgoings:     £", summary.total_out),
-        summary_line("  Paid:              £", summary.total_paid),
-        summary_line("  Unpaid:            £", summary.total_unpaid),
-        "",
-        summary_line("Remaining:           £", summary.remaining),
-        summary_line("TOTAL SAVINGS:       £", summary.total_savings),
-        "",
-    };
-}
-
-std::string detail_text(const MonthSummary& summary, const std::vector<MonthEntry>& entries) {
-    std::vector<std::string> lines = summary_lines(summary);
-    lines.push_back(rule());
-    lines.push_back("PAYMENTS");
-    lines.push_back(rule());
-    for (const MonthEntry& entry : entries)
-        lines.push_back(entry_line(entry));
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        text += (i ? "\n" : "") + lines[i];
-    return text;
 }
 
 QVBoxLayout* margin_box(int left, int top, int right, int bottom) {
@@ -336,7 +268,7 @@ void HistoryView::_on_select() {
     if (!read) return;
     _detail_title->setText(month_title(*month) +
                            (is_set(month->is_closed) ? QStringLiteral("  [CLOSED]") : QString()));
-    _detail_body->setText(QString::fromStdString(detail_text(summary, entries)));
+    _detail_body->setText(QString::fromStdString(history_detail_text(summary, entries)));
     _detail_body->setFixedWidth(detail_width(_detail_body));
 }
 

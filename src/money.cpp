@@ -1,5 +1,7 @@
 #include "money.h"
 
+#include "month.h"
+
 #include <cctype>
 #include <clocale>
 #include <cmath>
@@ -122,19 +124,10 @@ std::optional<std::int64_t> parse_whole(std::string_view text) {
 MonthKeyReading _parse_month(std::string_view text) {
     std::string key = trimmed(text);
     if (key.empty()) return {true, std::nullopt};
-    std::size_t dash = key.find('-');
-    if (dash == std::string::npos || key.find('-', dash + 1) != std::string::npos) return {};
-    std::string year_text = key.substr(0, dash);
-    std::string month_text = key.substr(dash + 1);
-    // A leading minus would have been a third part; only "+" may stand before the digits.
-    auto year = parse_whole(year_text);
-    auto month = parse_whole(month_text);
-    if (!year || !month) return {};
-    if (*month < 1 || *month > 12 || *year < 1900 || *year > 2100) return {};
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02lld", static_cast<long long>(*year),
-                  static_cast<long long>(*month));
-    return {true, std::string(buffer)};
+    // A leading minus would have been a second "-"; only "+" may stand before the digits.
+    const std::optional<YearMonth> month = read_month_key(key);
+    if (!month || month->month < 1 || month->month > 12 || month->year < 1900 || month->year > 2100) return {};
+    return {true, month_key(*month)};
 }
 
 } // namespace paylune

@@ -12,19 +12,19 @@ namespace {
 using store::APPLIES_TO_MONTH_KEY;
 
 std::string payments_to_add_sql() {
-    return store::payment_select() + "WHERE " + std::string(APPLIES_TO_MONTH_KEY) +
+    return std::string(store::payment_select()) + "WHERE " + std::string(APPLIES_TO_MONTH_KEY) +
            " AND id NOT IN (SELECT recurring_payment_id FROM month_entries "
            "WHERE month_id = ? AND recurring_payment_id IS NOT NULL) ORDER BY " +
-           _CAT_ORDER + ", day_of_month, name, id";
+           std::string(_CAT_ORDER) + ", day_of_month, name, id";
 }
 
 // Only unpaid entries that name a payment are candidates: an entry without the link may have been
 // added by hand, and a paid one records money that went out.
 std::string entries_to_remove_sql() {
-    return store::entry_select() +
+    return std::string(store::entry_select()) +
            "WHERE month_id = ? AND COALESCE(is_paid, 0) = 0 AND recurring_payment_id IS NOT NULL "
            "AND recurring_payment_id NOT IN (SELECT id FROM recurring_payments WHERE " +
-           std::string(APPLIES_TO_MONTH_KEY) + ") ORDER BY " + _CAT_ORDER + ", day_of_month, name, id";
+           std::string(APPLIES_TO_MONTH_KEY) + ") ORDER BY " + std::string(_CAT_ORDER) + ", day_of_month, name, id";
 }
 
 /// Why a payment outside the month's selection gives it no entry.

@@ -17,6 +17,7 @@
 #include "empty_hint.h"
 #include "message_box.h"
 #include "money.h"
+#include "month.h"
 #include "recurring_dialog.h"
 #include "store_guard.h"
 #include "theme.h"
@@ -95,18 +96,10 @@ bool blank(const std::optional<std::string>& text) {
 }
 
 /// Months from today's month to a last-payment month, when it reads as two whole numbers around one "-".
-std::optional<long long> months_left(const std::string& end_month, int year, int month) {
-    const std::size_t dash = end_month.find('-');
-    if (dash == std::string::npos || end_month.find('-', dash + 1) != std::string::npos) return std::nullopt;
-    const auto end_year = parse_whole(std::string_view(end_month).substr(0, dash));
-    const auto end_of_year = parse_whole(std::string_view(end_month).substr(dash + 1));
-    if (!end_year || !end_of_year) return std::nullopt;
-    // Wide arithmetic: a stored year can be any 64-bit number.
-    const __int128 left =
-        (static_cast<__int128>(*end_year) - year) * 12 + (static_cast<__int128>(*end_of_year) - month);
-    if (left > 1'000'000) return 1'000'000;
-    if (left < -1'000'000) return -1'000'000;
-    return static_cast<long long>(left);
+std::optional<std::int64_t> months_left(const std::string& end_month, int year, int month) {
+    const std::optional<YearMonth> end = read_month_key(end_month);
+    if (!end) return std::nullopt;
+    return months_between({year, month}, *end);
 }
 
 const theme::RowTag& tag_for(const RecurringPayment& payment, const LocalTime& today) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "database.h"
+#include "records.h"
 #include "dialogs.h"
 
 class QCheckBox;

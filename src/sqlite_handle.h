@@ -18,11 +18,15 @@ namespace paylune {
 /// How long an operation waits for a lock another program holds on the file before it fails.
 inline constexpr int BUSY_TIMEOUT_MS = 3000;
 
+/// How a connection opens its file: the store's own read-write (creating it when missing), or only reading
+/// a file that must already exist.
+enum class OpenMode { read_write_create, read_only };
+
 /// One open database connection, closed when it goes out of scope.
 class Connection {
 public:
-    /// Opens (creating when missing) the file, with the busy timeout set.
-    explicit Connection(const std::filesystem::path& file);
+    /// Opens the file, with the busy timeout set.
+    explicit Connection(const std::filesystem::path& file, OpenMode mode = OpenMode::read_write_create);
     ~Connection();
     Connection(Connection&& other) noexcept : _db(other._db) { other._db = nullptr; }
     Connection(const Connection&) = delete;

@@ -25,10 +25,10 @@ inline constexpr std::string_view APPLIES_TO_MONTH_KEY =
 /// "YYYY-MM" for a year and month.
 std::string key_of_month(std::int64_t year, std::int64_t month);
 /// "SELECT <every month_entries column> FROM month_entries "; the caller adds WHERE and ORDER BY.
-const std::string& entry_select();
+std::string_view entry_select();
 MonthEntry entry_from(const Statement& row);
 /// "SELECT <every recurring_payments column> FROM recurring_payments "; the caller adds WHERE and ORDER BY.
-const std::string& payment_select();
+std::string_view payment_select();
 RecurringPayment payment_from(const Statement& row);
 
 } // namespace paylune::store

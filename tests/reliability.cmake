@@ -5,7 +5,8 @@ set(PAYLUNE_FUZZ_DIR ${PROJECT_SOURCE_DIR}/fuzz)
 set(PAYLUNE_FUZZ_ENTRY_SOURCES
     ${PAYLUNE_FUZZ_DIR}/parse_amount.cpp ${PAYLUNE_FUZZ_DIR}/parse_month.cpp ${PAYLUNE_FUZZ_DIR}/parse_whole.cpp
     ${PAYLUNE_FUZZ_DIR}/money_text.cpp ${PAYLUNE_FUZZ_DIR}/compose_txt.cpp ${PAYLUNE_FUZZ_DIR}/compose_html.cpp
-    ${PAYLUNE_FUZZ_DIR}/export_xlsx.cpp)
+    ${PAYLUNE_FUZZ_DIR}/export_xlsx.cpp
+    ${PAYLUNE_FUZZ_DIR}/statement_csv.cpp ${PAYLUNE_FUZZ_DIR}/statement_ofx.cpp)
 paylune_add_test(test_fuzz_replay LABEL core SOURCES test_fuzz_replay.cpp ${PAYLUNE_FUZZ_ENTRY_SOURCES})
 target_include_directories(test_fuzz_replay PRIVATE ${PAYLUNE_FUZZ_DIR})
 target_compile_definitions(test_fuzz_replay PRIVATE PAYLUNE_FUZZ_CORPUS="${PAYLUNE_FUZZ_DIR}/corpus")

@@ -12,6 +12,7 @@
 
 #include "clock.h"
 #include "database.h"
+#include "support/files.h"
 
 namespace paylune::testing {
 
@@ -73,15 +74,6 @@ inline std::string joined(const std::vector<std::string>& lines) {
     return out;
 }
 
-inline std::string file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void put_file(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 /// The names in a folder, to see that no temporary file was left behind.
 inline std::vector<std::string> folder_names(const std::filesystem::path& folder) {
     std::vector<std::string> names;
@@ -90,24 +82,6 @@ inline std::vector<std::string> folder_names(const std::filesystem::path& folder
     std::sort(names.begin(), names.end());
     return names;
 }
-
-/// A fresh folder under the system's temporary directory, removed with its contents.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "paylune-report-XXXXXX").string();
-        _path = ::mkdtemp(pattern.data());
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
-    }
-    const std::filesystem::path& path() const { return _path; }
-    std::filesystem::path operator/(const std::string& name) const { return _path / name; }
-
-private:
-    std::filesystem::path _path;
-};
 
 } // namespace paylune::testing
 

@@ -114,7 +114,7 @@ protected:
     /// A failure the user caused: non-zero, one line on stderr naming the program, the store as it was.
     void expect_one_line_failure(const Finished& finished, const std::string& mentions, const char* what) {
         EXPECT_NE(finished.exit_code, 0) << what;
-        EXPECT_EQ(finished.err.rfind("paylune: ", 0), 0u) << what << ": " << finished.err;
+        EXPECT_EQ(finished.err.rfind("Paylune: ", 0), 0u) << what << ": " << finished.err;
         EXPECT_EQ(line_count(finished.err), 1u) << what << ": " << finished.err;
         EXPECT_NE(finished.err.find(mentions), std::string::npos) << what << ": " << finished.err;
         EXPECT_EQ(finished.out, "") << what;
@@ -157,7 +157,7 @@ TEST_F(CommandLine, ArgumentsThatDoNotReadPrintTheUsageAndExit2) {
         if (args.front() != "--data-dir=") args.insert(args.begin(), {"--data-dir", untouched.string()});
         Finished finished = run(args);
         EXPECT_EQ(finished.exit_code, 2) << shown;
-        EXPECT_EQ(finished.err.rfind("paylune: ", 0), 0u) << shown << ": " << finished.err;
+        EXPECT_EQ(finished.err.rfind("Paylune: ", 0), 0u) << shown << ": " << finished.err;
         EXPECT_NE(finished.err.find("Usage: "), std::string::npos) << shown;
         EXPECT_EQ(finished.out, "") << shown;
         EXPECT_FALSE(fs::exists(untouched)) << shown;

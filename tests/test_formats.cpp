@@ -6,6 +6,7 @@
 #include "categories.h"
 #include "clock.h"
 #include "money.h"
+#include "month.h"
 #include "text.h"
 
 using namespace paylune;
@@ -153,8 +154,8 @@ TEST(ParseMonth, TableOfMonthKeys) {
 
 TEST(Categories, TablesFollowTheFixedOrder) {
     ASSERT_EQ(CAT_LABELS.size(), 5u);
-    EXPECT_EQ(CAT_LABELS, (std::vector<std::string>{"Direct Debit", "Credit Card", "Loan / Debt", "Variable",
-                                                    "Other"}));
+    EXPECT_EQ(std::vector<std::string>(CAT_LABELS.begin(), CAT_LABELS.end()),
+              (std::vector<std::string>{"Direct Debit", "Credit Card", "Loan / Debt", "Variable", "Other"}));
     EXPECT_EQ(CAT_MAP.at("loan"), "Loan / Debt");
     EXPECT_EQ(CAT_RMAP.at("Loan / Debt"), "loan");
     EXPECT_EQ(MONTH_NAMES[1], "January");

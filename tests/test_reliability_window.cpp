@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string file_bytes(const fs::path& file) { return paylune::reliability::file_bytes(file); }
-
 QString missing_logo() { return QStringLiteral("/nonexistent/logo.png"); }
 
 /// Answers the next message box, allowing for a store call that first waits out its busy timeout.

@@ -25,6 +25,13 @@ if [ -x "$screens_bench" ]; then
     QT_QPA_PLATFORM=offscreen "$screens_bench" "${short[@]}" --paylune_skip_check >"$work/screens.out" 2>&1 ||
         { cat "$work/screens.out"; exit 1; }
 fi
+statement_bench=$build_dir/bench/paylune_bench_statement
+: >"$work/statement.out"
+if [ -x "$statement_bench" ]; then
+    echo "40-bench-short: statement import benchmarks"
+    "$statement_bench" --benchmark_min_time=0.0001 --benchmark_color=false >"$work/statement.out" 2>&1 ||
+        { cat "$work/statement.out"; exit 1; }
+fi
 app_bench=$build_dir/bench/paylune_bench_app
 : >"$work/app.out"
 if [ -x "$app_bench" ]; then
@@ -33,7 +40,8 @@ if [ -x "$app_bench" ]; then
         { cat "$work/app.out"; exit 1; }
 fi
 # A benchmark that met an error is reported, not crashed: treat it as a failure here.
-if grep -h "ERROR OCCURRED\|DIFFERENT" "$work/store.out" "$work/reports.out" "$work/screens.out" "$work/app.out"; then
+if grep -h "ERROR OCCURRED\|DIFFERENT" "$work/store.out" "$work/reports.out" "$work/screens.out" "$work/app.out" \
+    "$work/statement.out"; then
     echo "40-bench-short: a benchmark failed" >&2
     exit 1
 fi

@@ -1,0 +1,90 @@
+#include "statement_store.h"
+
+#include <system_error>
+
+#include "sqlite_handle.h"
+
+namespace paylune {
+namespace {
+
+/// A connection to the store's existing file, with foreign keys enforced; a missing file is refused
+/// rather than created.
+Connection existing_store() {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(db_path(), error))
+        throw StoreError("No store file at " + db_path().string() + ".");
+    Connection connection(db_path());
+    connection.execute("PRAGMA foreign_keys = ON");
+    return connection;
+}
+
+void check_month(Connection& connection, std::int64_t month_id) {
+    Statement query(connection, "SELECT id FROM months WHERE id = ?");
+    query.bind_all(month_id);
+    if (!query.step()) throw StoreError("No month on record with id " + std::to_string(month_id) + ".");
+}
+
+/// Whether the entry is unpaid; throws when it is not an entry of the month.
+bool entry_is_unpaid(Connection& connection, std::int64_t month_id, std::int64_t entry_id) {
+    Statement query(connection, "SELECT is_paid FROM month_entries WHERE id = ? AND month_id = ?");
+    query.bind_all(entry_id, month_id);
+    if (!query.step())
+        throw StoreError("Entry " + std::to_string(entry_id) + " is not an entry of this month.");
+    return query.optional_int64("is_paid").value_or(0) == 0;
+}
+
+void mark_paid(Connection& connection, const StatementPayment& payment) {
+    Statement update(connection, "UPDATE month_entries SET is_paid = 1, amount_paid = ?, date_paid = ? "
+                                 "WHERE id = ? AND COALESCE(is_paid, 0) = 0");
+    update.bind_all(payment.amount_paid, payment.date_paid, payment.entry_id);
+    update.run();
+}
+
+void insert_paid_entry(Connection& connection, std::int64_t month_id, const StatementNewEntry& entry) {
+    Statement insert(connection,
+                     "INSERT INTO month_entries (month_id, name, amount, category, day_of_month, is_paid, "
+                     "amount_paid, date_paid) VALUES (?, ?, ?, ?, ?, 1, ?, ?)");
+    insert.bind_all(month_id, entry.name, entry.amount, entry.category, entry.day_of_month, entry.amount,
+                    entry.date_paid);
+    insert.run();
+}
+
+} // namespace
+
+StatementApplied apply_statement(std::int64_t month_id, const StatementApply& checked) {
+    Connection connection = existing_store();
+    Transaction transaction(connection);
+    check_month(connection, month_id);
+    StatementApplied applied;
+    for (const StatementPayment& payment : checked.payments) {
+        if (!entry_is_unpaid(connection, month_id, payment.entry_id)) {
+            ++applied.already_paid;
+            continue;
+        }
+        mark_paid(connection, payment);
+        ++applied.marked_paid;
+    }
+    for (const StatementNewEntry& entry : checked.new_entries) {
+        insert_paid_entry(connection, month_id, entry);
+        ++applied.added;
+    }
+    transaction.commit();
+    return applied;
+}
+
+std::optional<MonthRecord> find_month_on_record(std::int64_t year, std::int64_t month) {
+    Connection connection = existing_store();
+    Statement query(connection, "SELECT id, year, month, income, savings_from_previous, is_closed, notes "
+                                "FROM months WHERE year = ? AND month = ?");
+    query.bind_all(year, month);
+    if (!query.step()) return std::nullopt;
+    return MonthRecord{query.int64("id"),
+                       query.int64("year"),
+                       query.int64("month"),
+                       query.optional_real("income"),
+                       query.optional_real("savings_from_previous"),
+                       query.optional_int64("is_closed"),
+                       query.optional_text("notes")};
+}
+
+} // namespace paylune
