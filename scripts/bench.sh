@@ -21,7 +21,7 @@ data=$build_dir/bench-data
 
 paylune_configure "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build_dir" --target paylune paylune_generate_db paylune_bench_store paylune_bench_reports \
-    paylune_bench_screens paylune_bench_app
+    paylune_bench_screens paylune_bench_app paylune_bench_insights
 if [ ! -x "$build_dir/bench/paylune_bench_store" ]; then
     echo "bench: the benchmarks were not built (Google Benchmark missing? see scripts/setup.sh)" >&2
     exit 1
@@ -55,6 +55,7 @@ if [ "${SKIP_PINNED:-0}" != 1 ]; then
         echo "bench: taskset not found; the 2-core run is skipped"
     fi
 fi
+run "payment history and trend reads" "$results/insights.txt" "$build_dir/bench/paylune_bench_insights" "${common[@]}"
 run "report benchmarks" "$results/reports.txt" "$build_dir/bench/paylune_bench_reports" "${common[@]}"
 run "screen loads (offscreen: store calls, table fill, one paint)" "$results/screens.txt" \
     "$build_dir/bench/paylune_bench_screens" "${common[@]}" --paylune_skip_check

@@ -14,6 +14,7 @@
 #include "clock.h"
 #include "dialogs.h"
 #include "empty_hint.h"
+#include "insights.h"
 #include "message_box.h"
 #include "money.h"
 #include "month.h"
@@ -291,9 +292,13 @@ void DashboardView::_show_cards(const MonthSummary& summary) {
 void DashboardView::_refresh_tree() {
     _tree->clear();
     int paid = 0;
+    const LocalTime today = local_now();
     for (const MonthEntry& entry : _entries) {
         if (entry.paid()) ++paid;
-        theme::add_row(_tree, entry.id, row_texts_for(entry), entry.paid() ? PAID_TAG : UNPAID_TAG);
+        QTreeWidgetItem* row =
+            theme::add_row(_tree, entry.id, row_texts_for(entry), entry.paid() ? PAID_TAG : UNPAID_TAG);
+        const QString due = q(due_text(entry, _year, _month, today).value_or(""));
+        for (int c = 0; c < _tree->columnCount(); ++c) row->setToolTip(c, due);
     }
     _status_lbl->setText(QStringLiteral("%1 of %2 paid").arg(paid).arg(_entries.size()));
 }

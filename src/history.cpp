@@ -24,6 +24,7 @@
 #include "store_guard.h"
 #include "text.h"
 #include "theme.h"
+#include "trend_dialog.h"
 
 namespace paylune {
 namespace {
@@ -286,6 +287,13 @@ void HistoryView::_export() {
         summary = get_month_summary(month->id);
     });
     if (read) do_export(this, *month, entries, summary);
+}
+
+void HistoryView::show_trend() {
+    std::vector<MonthOverview> overviews;
+    if (!run_store_action(this, [&] { overviews = get_month_overviews(); })) return;
+    TrendDialog dialog(this, std::move(overviews));
+    dialog.exec();
 }
 
 // A double click anywhere on the month list exports; its first click has already selected the row.

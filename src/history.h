@@ -21,6 +21,8 @@ public:
 
     /// Reads every month and its totals from the store again and refills the month table.
     void _load();
+    /// Opens the chart of every month on record.
+    void show_trend();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

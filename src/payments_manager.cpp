@@ -14,6 +14,9 @@
 
 #include "categories.h"
 #include "clock.h"
+#include "insights.h"
+#include "payment_history.h"
+#include "payment_history_dialog.h"
 #include "empty_hint.h"
 #include "message_box.h"
 #include "money.h"
@@ -125,6 +128,16 @@ QStringList cell_texts(const RecurringPayment& p) {
     };
 }
 
+constexpr int BALANCE_COLUMN = 4;
+
+QString projection_tooltip(const RecurringPayment& payment, const LocalTime& today) {
+    const std::optional<DebtProjection> projection = project_debt(payment, today);
+    if (!projection) return {};
+    QStringList lines;
+    for (const std::string& line : projection_lines(*projection)) lines << from_utf8(line);
+    return lines.join('\n');
+}
+
 QString status_text(int active_count, double total) {
     return QStringLiteral("%1 active  ·  Monthly total: %2  ·  Gold = ending ≤3 months")
         .arg(active_count)
@@ -208,7 +221,8 @@ void PaymentsManagerView::_load() {
     double total = 0;
     int active_count = 0;
     for (const RecurringPayment& payment : _payments) {
-        theme::add_row(_tree, payment.id, cell_texts(payment), tag_for(payment, today));
+        QTreeWidgetItem* row = theme::add_row(_tree, payment.id, cell_texts(payment), tag_for(payment, today));
+        row->setToolTip(BALANCE_COLUMN, projection_tooltip(payment, today));
         if (!is_active(payment)) continue;
         total += payment.amount;
         ++active_count;
@@ -279,6 +293,15 @@ void PaymentsManagerView::_toggle_active() {
                                  p.notes.value_or(""), is_active(p) ? 0 : 1);
         _load();
     });
+}
+
+void PaymentsManagerView::show_payment_history() {
+    const std::optional<RecurringPayment> payment = _selected_or_tell();
+    if (!payment) return;
+    PaymentHistory history;
+    if (!run_store_action(this, [&] { history = get_payment_history(payment->id); })) return;
+    PaymentHistoryDialog dialog(this, *payment, history, local_now());
+    dialog.exec();
 }
 
 } // namespace paylune

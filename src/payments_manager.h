@@ -20,6 +20,8 @@ public:
 
     /// Reads every payment again and rebuilds the table and the status label.
     void _load();
+    /// Opens the history of the selected payment, or says to select one.
+    void show_payment_history();
 
 private:
     void _style();

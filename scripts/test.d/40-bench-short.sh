@@ -20,6 +20,12 @@ echo "40-bench-short: report benchmarks"
 "$reports_bench" "${short[@]}" >"$work/reports.out" 2>&1 || { cat "$work/reports.out"; exit 1; }
 screens_bench=$build_dir/bench/paylune_bench_screens
 : >"$work/screens.out"
+insights_bench=$build_dir/bench/paylune_bench_insights
+: >"$work/insights.out"
+if [ -x "$insights_bench" ]; then
+    echo "40-bench-short: payment history and trend benchmarks"
+    "$insights_bench" "${short[@]}" >"$work/insights.out" 2>&1 || { cat "$work/insights.out"; exit 1; }
+fi
 if [ -x "$screens_bench" ]; then
     echo "40-bench-short: screen benchmarks"
     QT_QPA_PLATFORM=offscreen "$screens_bench" "${short[@]}" --paylune_skip_check >"$work/screens.out" 2>&1 ||
@@ -41,7 +47,7 @@ if [ -x "$app_bench" ]; then
 fi
 # A benchmark that met an error is reported, not crashed: treat it as a failure here.
 if grep -h "ERROR OCCURRED\|DIFFERENT" "$work/store.out" "$work/reports.out" "$work/screens.out" "$work/app.out" \
-    "$work/statement.out"; then
+    "$work/statement.out" "$work/insights.out"; then
     echo "40-bench-short: a benchmark failed" >&2
     exit 1
 fi

@@ -1,0 +1,183 @@
+#include "trend_dialog.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "calendar.h"
+#include "categories.h"
+#include "chart_widget.h"
+#include "dialogs.h"
+#include "money.h"
+#include "month.h"
+#include "store_guard.h"
+#include "theme.h"
+
+namespace paylune {
+namespace {
+
+constexpr int WIDTH = 900;
+constexpr int HEIGHT = 680;
+const QColor INCOME_COLOUR{"#6366f1"};
+const QColor OUT_COLOUR{"#f43f5e"};
+const QColor SAVINGS_COLOUR{"#4ade80"};
+const theme::RowTag ROW_TAG{QStringLiteral("category"), theme::TEXT, std::nullopt};
+
+const std::vector<theme::Column>& COLUMNS() {
+    static const std::vector<theme::Column> columns = {
+        {"category", "Category", 260, Qt::AlignLeft},
+        {"total", "Outgoings", 140, Qt::AlignRight},
+        {"per_month", "Per Month", 140, Qt::AlignRight},
+        {"share", "Share", 100, Qt::AlignRight},
+    };
+    return columns;
+}
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+QString money(double amount) { return q(money_text(amount)); }
+
+QString point_title(const TrendPoint& point) {
+    if (point.month < 1 || point.month > 12) return QString::number(point.month) + ' ' + QString::number(point.year);
+    return QString::fromUtf8(MONTH_NAMES[static_cast<std::size_t>(point.month)]) + ' ' + QString::number(point.year);
+}
+
+QString hover_text_of(const TrendPoint& p) {
+    return point_title(p) + QStringLiteral("\nIncome: ") + money(p.income) + QStringLiteral("\nTotal out: ") +
+           money(p.total_out) + QStringLiteral("\nTotal savings: ") + money(p.total_savings);
+}
+
+QString category_label(const std::string& key) {
+    const std::string label = category_display(key);
+    return label.empty() ? QStringLiteral("—") : q(label);
+}
+
+QString share_text(double part, double whole) {
+    if (whole == 0) return QStringLiteral("—");
+    return QString::number(100.0 * part / whole, 'f', 1) + '%';
+}
+
+} // namespace
+
+TrendDialog::TrendDialog(QWidget* parent, std::vector<MonthOverview> overviews)
+    : QDialog(parent), _overviews(std::move(overviews)) {
+    setObjectName("trend_dialog");
+    setWindowTitle(QStringLiteral("Trend"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setModal(true);
+    _center(this, WIDTH, HEIGHT);
+    theme::register_table_style("I");
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(10);
+    column->addWidget(_build_heading());
+    _chart = new ChartWidget(ChartWidget::Kind::lines, this);
+    _chart->setObjectName("_chart");
+    _chart->setFixedHeight(300);
+    column->addWidget(_chart);
+    column->addWidget(_build_categories(), 1);
+    column->addWidget(_build_close_row());
+    _show_range();
+}
+
+QWidget* TrendDialog::_build_heading() {
+    auto* holder = new QWidget(this);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(theme::make_label(holder, QStringLiteral("Trend"), 16, theme::TEXT, true));
+    titles->addWidget(theme::make_label(holder, QStringLiteral("Income, total out and total savings per month"), 11,
+                                        theme::SECONDARY_TEXT));
+    row->addLayout(titles);
+    row->addStretch(1);
+    _range = new QComboBox(holder);
+    _range->setObjectName("_range_menu");
+    _range->addItems({QStringLiteral("Last 12 months"), QStringLiteral("Last 24 months"), QStringLiteral("All months")});
+    _range->setMinimumHeight(28);
+    _range->setMinimumWidth(150);
+    connect(_range, &QComboBox::currentIndexChanged, this, &TrendDialog::_show_range);
+    row->addWidget(_range, 0, Qt::AlignVCenter);
+    return holder;
+}
+
+QWidget* TrendDialog::_build_categories() {
+    auto* holder = new QWidget(this);
+    auto* rows = new QVBoxLayout(holder);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    _categories_title = theme::make_label(holder, QString(), 13, theme::TEXT, true);
+    _categories_title->setObjectName("_categories_title");
+    rows->addWidget(_categories_title);
+    theme::TableCard table = theme::make_table_card(holder, "_categories_tree", COLUMNS(), "I");
+    _categories = table.tree;
+    theme::stretch_columns_evenly(_categories, COLUMNS());
+    rows->addWidget(table.card, 1);
+    return holder;
+}
+
+QWidget* TrendDialog::_build_close_row() {
+    auto* holder = new QWidget(this);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("Close"), holder);
+    close->setObjectName("close_btn");
+    close->setFixedSize(100, 30);
+    close->setCursor(Qt::PointingHandCursor);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    row->addWidget(close);
+    return holder;
+}
+
+void TrendDialog::_show_range() {
+    const int choice = std::max(0, _range->currentIndex());
+    const std::vector<TrendPoint> points = trend_series(_overviews, static_cast<std::size_t>(RANGES[choice]));
+    std::vector<std::int64_t> months;
+    std::vector<std::optional<double>> income, out, savings;
+    QStringList hover;
+    for (const TrendPoint& p : points) {
+        months.push_back(month_index(p.year, p.month));
+        income.push_back(p.income);
+        out.push_back(p.total_out);
+        savings.push_back(p.total_savings);
+        hover << hover_text_of(p);
+    }
+    _chart->set_data(months,
+                     {{QStringLiteral("Income"), INCOME_COLOUR, income},
+                      {QStringLiteral("Total out"), OUT_COLOUR, out},
+                      {QStringLiteral("Total savings"), SAVINGS_COLOUR, savings}},
+                     hover);
+    _show_categories(points);
+}
+
+void TrendDialog::_show_categories(const std::vector<TrendPoint>& points) {
+    _categories->clear();
+    if (points.empty()) {
+        _categories_title->setText(QStringLiteral("Outgoings per category: no months on record"));
+        return;
+    }
+    _categories_title->setText(QStringLiteral("Outgoings per category, %1 to %2 (%3 months)")
+                                   .arg(point_title(points.front()), point_title(points.back()))
+                                   .arg(points.size()));
+    std::vector<CategoryTotal> totals;
+    if (!run_store_action(this, [&] { totals = get_category_totals(points.front(), points.back()); })) {
+        _categories_title->setText(QStringLiteral("Outgoings per category could not be read"));
+        return;
+    }
+    double whole = 0;
+    for (const CategoryTotal& t : totals) whole += t.total;
+    qint64 row = 0;
+    for (const CategoryTotal& t : totals) {
+        theme::add_row(_categories, row++,
+                       {category_label(t.category), money(t.total), money(t.total / static_cast<double>(points.size())),
+                        share_text(t.total, whole)},
+                       ROW_TAG);
+    }
+}
+
+} // namespace paylune

@@ -1,0 +1,43 @@
+#pragma once
+// The months as a chart: income, total out and total savings per month over the last 12 or 24 months
+// on record or all of them, and the outgoings per category over the same months.
+
+#include <QDialog>
+
+#include <vector>
+
+#include "database.h"
+#include "trend.h"
+
+class QComboBox;
+class QLabel;
+class QTreeWidget;
+
+namespace paylune {
+
+class ChartWidget;
+
+class TrendDialog : public QDialog {
+    Q_OBJECT
+public:
+    /// The overviews as get_month_overviews gives them; the outgoings per category are read for each range.
+    TrendDialog(QWidget* parent, std::vector<MonthOverview> overviews);
+
+    /// The months a range choice shows: 12, 24, or 0 for all.
+    static constexpr int RANGES[] = {12, 24, 0};
+
+private:
+    QWidget* _build_heading();
+    QWidget* _build_categories();
+    QWidget* _build_close_row();
+    void _show_range();
+    void _show_categories(const std::vector<TrendPoint>& points);
+
+    std::vector<MonthOverview> _overviews;
+    QComboBox* _range = nullptr;
+    ChartWidget* _chart = nullptr;
+    QLabel* _categories_title = nullptr;
+    QTreeWidget* _categories = nullptr;
+};
+
+} // namespace paylune
