@@ -39,6 +39,8 @@ int money_text(const std::uint8_t* data, std::size_t size) {
             detail);
     if (!std::isfinite(amount)) return 0;
     require(is_money_text(text), "money text is well formed", detail);
+    // Typed amounts beyond the bound are refused, so only those within it must read back.
+    if (std::fabs(amount) > paylune::MAX_AMOUNT) return 0;
     std::optional<double> back = paylune::parse_amount(text);
     require(back.has_value(), "money text reads back as an amount", detail);
     require(std::fabs(*back - amount) <= 0.005 + 4 * DBL_EPSILON * std::fabs(amount),

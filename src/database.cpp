@@ -259,9 +259,11 @@ void init_db() {
         try {
             connection.execute("ALTER TABLE month_entries ADD COLUMN amount_paid REAL");
         } catch (const StoreError&) {
-            // Expected on a new file, where the table does not exist yet. An existing table that
-            // cannot be upgraded (locked, read-only) must stop start-up instead of failing every read later.
-            if (!columns.empty()) throw;
+            // Expected on a new file, where the table does not exist yet. Another program starting at
+            // the same moment may have made the upgrade first; only a table still without the column
+            // (locked, read-only) must stop start-up instead of failing every read later.
+            const std::vector<std::string> now = month_entries_columns(connection);
+            if (!columns.empty() && std::find(now.begin(), now.end(), "amount_paid") == now.end()) throw;
         }
     }
     connection.execute(CREATE_RECURRING_PAYMENTS);

@@ -34,6 +34,7 @@ std::string joined_lines(const std::vector<std::string>& lines) {
 }
 
 void write_report(const std::filesystem::path& filepath, const std::string& bytes) {
+    refuse_store_files(filepath);
     try {
         write_file_atomically(filepath, bytes);
     } catch (const FileWriteError& failure) {
@@ -46,8 +47,9 @@ std::string day_text(const MonthEntry& entry) {
     return "Day " + std::to_string(*entry.day_of_month);
 }
 
+// Another program may have stored bytes that are no UTF-8, or a NUL: the reports stay UTF-8 text.
 std::string date_paid_text(const MonthEntry& entry) {
-    return entry.date_paid.value_or("");
+    return valid_utf8(entry.date_paid.value_or(""));
 }
 
 // --- text report ---
@@ -77,7 +79,7 @@ void add_summary_lines(std::vector<std::string>& lines, const MonthSummary& summ
 
 std::string text_entry_line(const MonthEntry& entry) {
     std::string day = day_text(entry);
-    std::string line = "  " + cut_or_fill(entry.name, 28) + " " + pad_left(_fmt(entry.amount), 10) + "  " +
+    std::string line = "  " + cut_or_fill(valid_utf8(entry.name), 28) + " " + pad_left(_fmt(entry.amount), 10) + "  " +
                        pad_right(day.empty() ? "     " : day, 7) + " " +
                        (entry.paid() ? "PAID  " : "UNPAID") + " ";
     std::string date = date_paid_text(entry);
@@ -157,7 +159,7 @@ std::string card_line(const std::string& label, double amount) {
 
 std::string html_entry_row(const MonthEntry& entry) {
     bool paid = entry.paid();
-    return std::string("<tr class=\"") + (paid ? "paid" : "unpaid") + "\"><td>" + html_escaped(entry.name) +
+    return std::string("<tr class=\"") + (paid ? "paid" : "unpaid") + "\"><td>" + html_escaped(valid_utf8(entry.name)) +
            "</td><td class='num'>" + html_escaped(_fmt(entry.amount)) + "</td><td>" +
            html_escaped(or_dash(day_text(entry))) + "</td><td class='st'>" +
            (paid ? "\u2713 Paid" : "\u2717 Unpaid") + "</td><td>" +
@@ -261,8 +263,9 @@ ReportFormat format_for_path(const std::filesystem::path& filepath) {
     if (first_non_dot == std::string::npos || dot == std::string::npos || dot < first_non_dot)
         return ReportFormat::text;
     std::string extension = name.substr(dot);
+    // ASCII only: std::tolower would follow the process locale.
     for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (extension == ".xlsx") return ReportFormat::xlsx;
     if (extension == ".html") return ReportFormat::html;
     return ReportFormat::text;

@@ -25,6 +25,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// Refuses, with an ExportError, a target that is or resolves to the store's data file or one of its
+/// journal, WAL and shared-memory companions: a report written there would destroy every record.
+void refuse_store_files(const std::filesystem::path& target);
+
 /// The month's English name; a month number outside 1 to 12 is an ExportError.
 std::string month_name_of(const MonthRecord& month_data);
 

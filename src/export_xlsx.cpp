@@ -1,9 +1,12 @@
 // The one-sheet XLSX workbook, written with libxlsxwriter.
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <variant>
 
+#include <locale.h>
 #include <xlsxwriter.h>
 
 #include "export.h"
@@ -251,15 +254,46 @@ public:
 
     lxw_workbook* get() const { return _book; }
     void close() {
+        errno = 0;
         lxw_error error = workbook_close(_book);
+        const int cause = errno;
         _book = nullptr;
-        if (error != LXW_NO_ERROR)
-            throw ExportError("Could not write " + _target.string() + ": " + lxw_strerror(error));
+        if (error == LXW_NO_ERROR) return;
+        // The library's file errors say only that a file operation failed; errno holds why.
+        const bool file_error = error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE ||
+                                error == LXW_ERROR_READING_TMPFILE || error == LXW_ERROR_ZIP_FILE_OPERATION ||
+                                error == LXW_ERROR_ZIP_FILE_ADD || error == LXW_ERROR_ZIP_CLOSE;
+        throw ExportError("Could not write " + _target.string() + ": " +
+                          (file_error && cause != 0 ? std::strerror(cause) : lxw_strerror(error)));
     }
 
 private:
     lxw_workbook* _book = nullptr;
     std::filesystem::path _target;
+};
+
+// libxlsxwriter prints numbers with the C library's formatting, which follows the process locale: under
+// a comma-decimal one the sheet would hold "1500,25" and no reader would open it. This thread works in
+// the "C" locale while the object lives.
+class ClassicNumbers {
+public:
+    ClassicNumbers() {
+        // The whole "C" locale, from no base: glibc hands back its built-in object and allocates nothing
+        // (one built on a copy of the current locale leaks inside glibc when LOCPATH is set).
+        _classic = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+        if (!_classic) throw ExportError("Could not set up number formatting for the workbook: out of memory.");
+        _previous = ::uselocale(_classic);
+    }
+    ~ClassicNumbers() {
+        ::uselocale(_previous);
+        ::freelocale(_classic);
+    }
+    ClassicNumbers(const ClassicNumbers&) = delete;
+    ClassicNumbers& operator=(const ClassicNumbers&) = delete;
+
+private:
+    locale_t _classic = locale_t(0);
+    locale_t _previous = locale_t(0);
 };
 
 template <typename Action> void as_export_failure(Action action) {
@@ -275,6 +309,8 @@ template <typename Action> void as_export_failure(Action action) {
 void export_xlsx(const MonthRecord& month_data, const std::vector<MonthEntry>& entries,
                  const MonthSummary& summary, const std::filesystem::path& filepath) {
     std::string month_name = month_name_of(month_data);
+    refuse_store_files(filepath);
+    ClassicNumbers classic_numbers;
     as_export_failure([&] {
         // The workbook is saved under a temporary name beside the target and renamed over it once complete.
         ReplacementFile file(filepath);

@@ -2,12 +2,12 @@
 
 #include "month.h"
 
-#include <cctype>
-#include <clocale>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <locale.h>
+#include <limits>
+#include <system_error>
 
 namespace paylune {
 namespace {
@@ -72,23 +72,55 @@ bool is_decimal_literal(std::string_view s) {
     return i == s.size();
 }
 
-// strtod honours the process locale, which the GUI sets from the user's: read with the C locale.
-double read_c_locale_double(const std::string& literal) {
-    static locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return strtod_l(literal.c_str(), nullptr, c_locale);
+// Whether a decimal literal that is out of the double range stands for a number below one, one that
+// underflows rather than overflows: the place of its first significant digit plus its exponent.
+bool underflows(std::string_view literal) {
+    std::size_t i = (!literal.empty() && (literal[0] == '+' || literal[0] == '-')) ? 1 : 0;
+    long long place = 0;
+    bool significant = false;
+    bool after_point = false;
+    for (; i < literal.size() && literal[i] != 'e' && literal[i] != 'E'; ++i) {
+        if (literal[i] == '.') {
+            after_point = true;
+        } else if (!significant && literal[i] == '0') {
+            if (after_point) --place;
+        } else {
+            significant = true;
+            if (!after_point) ++place;
+        }
+    }
+    if (!significant) return true;
+    long long exponent = 0;
+    std::string_view rest = i < literal.size() ? literal.substr(i + 1) : std::string_view{};
+    bool negative = !rest.empty() && rest[0] == '-';
+    if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) rest.remove_prefix(1);
+    for (char c : rest) exponent = std::min(exponent * 10 + (c - '0'), 1'000'000LL);
+    return place + (negative ? -exponent : exponent) <= 0;
+}
+
+// from_chars reads the C form whatever the process locale says; it takes no leading plus sign.
+std::optional<double> read_double(std::string_view literal) {
+    bool negative = !literal.empty() && literal[0] == '-';
+    std::string_view digits = literal;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    double value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error == std::errc::result_out_of_range && underflows(digits)) {
+        value = 0;
+    } else if (error != std::errc() || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
 }
 
 } // namespace
 
 std::string two_decimals(double amount) {
+    // The largest double has 309 digits before the point; to_chars ignores the process locale.
     char buffer[400];
-    int n = std::snprintf(buffer, sizeof buffer, "%.2f", amount);
-    if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<std::size_t>(n));
-    std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), "%.2f", amount);
-    big.resize(static_cast<std::size_t>(n));
-    return big;
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, amount, std::chars_format::fixed, 2);
+    if (error != std::errc()) return {};
+    return std::string(buffer, end);
 }
 
 std::string grouped_amount(double amount) { return with_thousands(two_decimals(amount)); }
@@ -105,20 +137,25 @@ std::string trimmed(std::string_view text) {
 std::optional<double> parse_amount(std::string_view text) {
     std::string literal = trimmed(without_pound_and_commas(text));
     if (!is_decimal_literal(literal)) return std::nullopt;
-    double value = read_c_locale_double(literal);
-    if (!std::isfinite(value)) return std::nullopt;
+    std::optional<double> value = read_double(literal);
+    if (!value || !std::isfinite(*value) || std::fabs(*value) > MAX_AMOUNT) return std::nullopt;
     return value;
 }
 
 std::optional<std::int64_t> parse_whole(std::string_view text) {
     std::string literal = trimmed(text);
-    std::size_t i = (!literal.empty() && (literal[0] == '+' || literal[0] == '-')) ? 1 : 0;
-    if (i == literal.size() || skip_digits(literal, i) != literal.size()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    long long value = std::strtoll(literal.c_str(), &end, 10);
-    if (errno == ERANGE) return std::nullopt;
-    return static_cast<std::int64_t>(value);
+    std::string_view digits = literal;
+    bool negative = !digits.empty() && digits[0] == '-';
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    if (digits.empty() || skip_digits(digits, 0) != digits.size()) return std::nullopt;
+    // Read as a magnitude first so that the most negative number reads too.
+    std::uint64_t magnitude = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (magnitude > most + (negative ? 1 : 0)) return std::nullopt;
+    if (negative) return static_cast<std::int64_t>(0 - magnitude);
+    return static_cast<std::int64_t>(magnitude);
 }
 
 MonthKeyReading _parse_month(std::string_view text) {

@@ -14,8 +14,12 @@ std::string grouped_amount(double amount);
 /// Two decimals, no separators, no pound sign: 1234.5 gives "1234.50".
 std::string two_decimals(double amount);
 
+/// The largest amount, either side of zero, that any amount field accepts: a trillion pounds.
+inline constexpr double MAX_AMOUNT = 1'000'000'000'000.0;
+
 /// Reads typed money: every "£" and "," removed, then a finite decimal with optional sign and
-/// surrounding white space. Absent when it does not read.
+/// surrounding white space, no larger than MAX_AMOUNT either side of zero. Absent when it does not read.
+/// Neither reading nor the money texts above depend on the process locale.
 std::optional<double> parse_amount(std::string_view text);
 /// Reads a whole decimal number with optional sign and surrounding white space.
 std::optional<std::int64_t> parse_whole(std::string_view text);

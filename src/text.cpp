@@ -16,7 +16,65 @@ std::size_t byte_offset_of_char(std::string_view text, std::size_t n) {
     return text.size();
 }
 
+constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
+
+struct ByteRange {
+    unsigned char low;
+    unsigned char high;
+};
+
+/// How many bytes follow a lead byte, and the range its second byte must fall in (which rules out
+/// overlong forms, surrogates and code points above U+10FFFF); 0 for a byte that cannot lead.
+std::size_t continuation_count(unsigned char lead, ByteRange& second) {
+    second = {0x80, 0xBF};
+    if (lead >= 0xC2 && lead <= 0xDF) return 1;
+    if (lead == 0xE0) second = {0xA0, 0xBF};
+    if (lead == 0xED) second = {0x80, 0x9F};
+    if (lead >= 0xE0 && lead <= 0xEF) return 2;
+    if (lead == 0xF0) second = {0x90, 0xBF};
+    if (lead == 0xF4) second = {0x80, 0x8F};
+    if (lead >= 0xF0 && lead <= 0xF4) return 3;
+    return 0;
+}
+
+/// Length of the well-formed sequence at the start of text, or minus the length of its ill-formed
+/// start (at least one byte).
+std::ptrdiff_t sequence_length(std::string_view text) {
+    ByteRange range{};
+    std::size_t following = continuation_count(static_cast<unsigned char>(text[0]), range);
+    if (following == 0) return -1;
+    for (std::size_t k = 1; k <= following; ++k) {
+        if (k >= text.size()) return -static_cast<std::ptrdiff_t>(k);
+        auto byte = static_cast<unsigned char>(text[k]);
+        if (byte < range.low || byte > range.high) return -static_cast<std::ptrdiff_t>(k);
+        range = {0x80, 0xBF};
+    }
+    return static_cast<std::ptrdiff_t>(following + 1);
+}
+
 } // namespace
+
+std::string valid_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        auto lead = static_cast<unsigned char>(text[0]);
+        if (lead < 0x80) {
+            if (lead != 0) out += text[0];
+            text.remove_prefix(1);
+            continue;
+        }
+        std::ptrdiff_t length = sequence_length(text);
+        if (length > 0) {
+            out += text.substr(0, static_cast<std::size_t>(length));
+            text.remove_prefix(static_cast<std::size_t>(length));
+        } else {
+            out += REPLACEMENT_CHARACTER;
+            text.remove_prefix(static_cast<std::size_t>(-length));
+        }
+    }
+    return out;
+}
 
 std::size_t char_count(std::string_view text) {
     std::size_t count = 0;

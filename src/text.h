@@ -16,6 +16,9 @@ std::string pad_right(std::string_view text, std::size_t width);
 std::string pad_left(std::string_view text, std::size_t width);
 /// The first width characters, filled with spaces on the right to width.
 std::string cut_or_fill(std::string_view text, std::size_t width);
+/// Text that is valid UTF-8: every ill-formed sequence (each maximal part of one, as Unicode recommends)
+/// becomes U+FFFD and every NUL is dropped; well-formed text comes back unchanged.
+std::string valid_utf8(std::string_view text);
 /// ASCII upper case; other characters unchanged.
 std::string upper_ascii(std::string_view text);
 

@@ -169,7 +169,7 @@ struct TypedAmount {
 
 TEST_F(BadInput, TypedAmountsReadByTheRuleAndRoundTripTheStore) {
     const std::vector<TypedAmount> cases = {
-        {"1e308", 1e308}, {"-0", -0.0},    {"1e-9", 1e-9},       {"1,2,3", 123.0},
+        {"1e308", std::nullopt}, {"1e12", 1e12}, {"-0", -0.0},    {"1e-9", 1e-9},       {"1,2,3", 123.0},
         {"\u00a3", std::nullopt},         {"  -\u00a31,000.50  ", -1000.5}, {"1e309", std::nullopt},
     };
     for (const TypedAmount& c : cases) {
@@ -244,15 +244,16 @@ TEST_F(BadInput, ReportsShowEveryNameAndStayWellFormed) {
     fs::create_directories(out);
 
     std::string text = report::compose_txt(_month, entries, summary);
+    // Bytes that are no UTF-8 show as U+FFFD and a NUL is dropped, so the report stays UTF-8.
     for (const Hostile& name : every_name())
-        EXPECT_NE(text.find(first_chars(name.text, 28)), std::string::npos) << name.label;
+        EXPECT_NE(text.find(first_chars(valid_utf8(name.text), 28)), std::string::npos) << name.label;
 
     report::export_html(_month, entries, summary, out / "page.html");
     std::vector<MonthEntry> plain = entries;
     for (MonthEntry& entry : plain) entry.name = "x";
     report::export_html(_month, plain, summary, out / "plain.html");
     std::string names;
-    for (const Hostile& name : every_name()) names += hex(name.text) + "\n";
+    for (const Hostile& name : every_name()) names += hex(valid_utf8(name.text)) + "\n";
     put_file(out / "names.hex", names);
 
     // A workbook is XML, which can carry any UTF-8 text but no other bytes: the valid names only.
