@@ -19,8 +19,10 @@
 #include "database.h"
 #include "history.h"
 #include "payments_manager.h"
+#include "message_box.h"
 #include "store_guard.h"
 #include "theme.h"
+#include "undo_notice.h"
 
 namespace paylune {
 namespace {
@@ -65,6 +67,52 @@ QIcon app_icon() {
     return icon;
 }
 
+const std::vector<ActionRow<App>>& App::action_rows() {
+    static const std::vector<ActionRow<App>> rows = {
+        {{.key = "show_dashboard",
+          .text = QStringLiteral("Dashboard"),
+          .plain_name = QStringLiteral("Show the dashboard"),
+          .place = ButtonPlace::none,
+          .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_1)}},
+         &App::_show_dashboard},
+        {{.key = "show_payments",
+          .text = QStringLiteral("Payments"),
+          .plain_name = QStringLiteral("Show the recurring payments"),
+          .place = ButtonPlace::none,
+          .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_2)}},
+         &App::_show_payments},
+        {{.key = "show_history",
+          .text = QStringLiteral("History"),
+          .plain_name = QStringLiteral("Show the monthly history"),
+          .place = ButtonPlace::none,
+          .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_3)}},
+         &App::_show_history},
+        {{.key = "undo",
+          .text = QStringLiteral("Undo"),
+          .plain_name = QStringLiteral("Undo the last change"),
+          .place = ButtonPlace::none,
+          .shortcuts = standard_keys(QKeySequence::Undo, Qt::CTRL | Qt::Key_Z)},
+         &App::undo},
+        {{.key = "redo",
+          .text = QStringLiteral("Redo"),
+          .plain_name = QStringLiteral("Redo the last change undone"),
+          .place = ButtonPlace::none,
+          .shortcuts = [] {
+              QList<QKeySequence> keys = standard_keys(QKeySequence::Redo, Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+              if (!keys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y))) keys << QKeySequence(Qt::CTRL | Qt::Key_Y);
+              return keys;
+          }()},
+         &App::redo},
+        {{.key = "quit",
+          .text = QStringLiteral("Quit"),
+          .plain_name = QStringLiteral("Quit Paylune"),
+          .place = ButtonPlace::none,
+          .shortcuts = standard_keys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q)},
+         &App::_quit},
+    };
+    return rows;
+}
+
 App::App(const QString& logo_path)
     : _logo_path(logo_path.isEmpty() ? default_logo_path() : logo_path) {
     setWindowTitle("Paylune");
@@ -93,6 +141,8 @@ void App::_build() {
     grid->addWidget(_content, 0, 1);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(0, 1);
+    _notice = new UndoNotice(_content);
+    _actions.emplace(this, action_rows());
 }
 
 QWidget* App::_build_sidebar() {
@@ -188,9 +238,58 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
 void App::_open_web_page() { QDesktopServices::openUrl(QUrl(product_web_page())); }
 
 QWidget* App::_create_view(const QString& key) {
-    if (key == "dashboard") return new DashboardView(_content);
-    if (key == "payments") return new PaymentsManagerView(_content);
+    if (key == "dashboard") {
+        auto* dashboard = new DashboardView(_content);
+        dashboard->set_undo_stack(&_undo_stack);
+        return dashboard;
+    }
+    if (key == "payments") {
+        auto* payments = new PaymentsManagerView(_content);
+        payments->set_undo_stack(&_undo_stack);
+        return payments;
+    }
     return new HistoryView(_content);
+}
+
+void App::undo() { _step(true); }
+
+void App::redo() { _step(false); }
+
+void App::_step(bool back) {
+    if (back ? !_undo_stack.can_undo() : !_undo_stack.can_redo()) {
+        _notice->announce(back ? QStringLiteral("Nothing to undo") : QStringLiteral("Nothing to redo"));
+        return;
+    }
+    std::optional<undo::Change> done;
+    std::optional<QString> conflict;
+    run_store_action(this, [&] {
+        try {
+            done = back ? _undo_stack.undo() : _undo_stack.redo();
+        } catch (const undo::ConflictError& refused) {
+            conflict = QString::fromUtf8(refused.what());
+        }
+    });
+    if (conflict) {
+        show_box(this, QMessageBox::Warning, back ? QStringLiteral("Cannot Undo") : QStringLiteral("Cannot Redo"),
+                 *conflict);
+        return;
+    }
+    if (!done) return;
+    _go_to(*done);
+    const QString what = QString::fromStdString(done->description);
+    _notice->announce((back ? QStringLiteral("Undone: %1") : QStringLiteral("Redone: %1")).arg(what));
+}
+
+// Shows the screen (and month) where the change was made, read again so it shows the change taken back.
+void App::_go_to(const undo::Change& change) {
+    const QString key = QString::fromStdString(change.screen);
+    _show(key);
+    auto* dashboard = qobject_cast<DashboardView*>(view(QStringLiteral("dashboard")));
+    if (!dashboard) return;
+    if (key == "dashboard" && change.year && change.month)
+        dashboard->show_month(static_cast<int>(*change.year), static_cast<int>(*change.month));
+    else
+        run_store_action(this, [&] { dashboard->_load(); });
 }
 
 void App::_reload_if_listing(const QString& key) {

@@ -9,6 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "screen_actions.h"
+#include "undo.h"
+
 class QFrame;
 class QGridLayout;
 class QLabel;
@@ -16,6 +19,8 @@ class QPixmap;
 class QPushButton;
 
 namespace paylune {
+
+class UndoNotice;
 
 /// One row of the sidebar's navigation.
 struct NavRow {
@@ -41,7 +46,25 @@ public:
     QWidget* view(const QString& key) const;
     std::optional<QString> active_view() const { return _active_view; }
 
+    /// The changes made from the screens in this run.
+    undo::UndoStack& undo_stack() { return _undo_stack; }
+    /// Takes back the newest change (or makes the newest undone one again), then shows the screen and
+    /// month where it was made and says what was done. A change another program has overtaken is
+    /// refused with a message box, and the stack stays usable.
+    void undo();
+    void redo();
+    /// The window's own commands (screens, undo and redo, the shortcut overview, quit).
+    const ScreenActions& actions() const { return *_actions; }
+    static const std::vector<ActionRow<App>>& action_rows();
+
 private:
+    void _show_dashboard() { _show(QStringLiteral("dashboard")); }
+    void _show_payments() { _show(QStringLiteral("payments")); }
+    void _show_history() { _show(QStringLiteral("history")); }
+    void _quit() { close(); }
+    void _step(bool back);
+    void _go_to(const undo::Change& change);
+
     void _build();
     QWidget* _build_sidebar();
     QWidget* _build_brand(QWidget* parent);
@@ -53,6 +76,9 @@ private:
     void _open_web_page();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    undo::UndoStack _undo_stack;
+    std::optional<ScreenActions> _actions;
+    UndoNotice* _notice = nullptr;
     std::map<QString, QWidget*> _views;
     std::map<QString, QPushButton*> _nav_buttons;
     std::optional<QString> _active_view;

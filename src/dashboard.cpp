@@ -13,6 +13,7 @@
 #include "clock.h"
 #include "dialogs.h"
 #include "empty_hint.h"
+#include "export_dialog.h"
 #include "insights.h"
 #include "message_box.h"
 #include "money.h"
@@ -60,6 +61,10 @@ QStringList row_texts_for(const MonthEntry& entry) {
             paid_amount_text(entry),
             entry.paid() ? QStringLiteral("✓ Paid") : QStringLiteral("Unpaid"),
             date.empty() ? DASH : q(date)};
+}
+
+std::string quoted(const std::string& what, const std::string& name) {
+    return what + " '" + name + "'";
 }
 
 const QString ENTRY_GONE = QStringLiteral("This entry no longer exists");
@@ -115,7 +120,8 @@ const std::vector<ActionRow<DashboardView>>& DashboardView::_action_rows() {
           .plain_name = QStringLiteral("Add an entry"),
           .look = toolbar_look(120, theme::ACCENT),
           .in_row_menu = true,
-          .in_empty_menu = true},
+          .in_empty_menu = true,
+          .shortcuts = standard_keys(QKeySequence::New, Qt::CTRL | Qt::Key_N)},
          &V::_add_entry},
         {{.key = "edit_entry",
           .button_name = "_edit_btn",
@@ -123,7 +129,8 @@ const std::vector<ActionRow<DashboardView>>& DashboardView::_action_rows() {
           .plain_name = QStringLiteral("Edit the selected entry"),
           .look = toolbar_look(80, theme::NEUTRAL_BUTTON),
           .needs_row = true,
-          .in_row_menu = true},
+          .in_row_menu = true,
+          .shortcuts = {QKeySequence(Qt::Key_F2)}},
          &V::_edit_entry},
         {{.key = "delete_entry",
           .button_name = "_delete_btn",
@@ -131,7 +138,8 @@ const std::vector<ActionRow<DashboardView>>& DashboardView::_action_rows() {
           .plain_name = QStringLiteral("Delete the selected entry"),
           .look = toolbar_look(90, theme::DESTRUCTIVE_BUTTON),
           .needs_row = true,
-          .in_row_menu = true},
+          .in_row_menu = true,
+          .shortcuts = standard_keys(QKeySequence::Delete, Qt::Key_Delete)},
          &V::_delete_entry},
         {{.key = "mark_paid",
           .button_name = "_mark_paid_btn",
@@ -139,7 +147,8 @@ const std::vector<ActionRow<DashboardView>>& DashboardView::_action_rows() {
           .plain_name = QStringLiteral("Mark the selected entry paid"),
           .look = toolbar_look(110, theme::MARK_PAID_BUTTON),
           .needs_row = true,
-          .in_row_menu = true},
+          .in_row_menu = true,
+          .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_M)}},
          &V::_mark_paid},
         {{.key = "unmark_paid",
           .button_name = "_unmark_btn",
@@ -147,7 +156,8 @@ const std::vector<ActionRow<DashboardView>>& DashboardView::_action_rows() {
           .plain_name = QStringLiteral("Mark the selected entry not paid"),
           .look = toolbar_look(95, theme::NEUTRAL_BUTTON),
           .needs_row = true,
-          .in_row_menu = true},
+          .in_row_menu = true,
+          .shortcuts = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)}},
          &V::_unmark_paid},
         {{.key = "save_income",
           .button_name = "_save_income_btn",
@@ -161,15 +171,49 @@ const std::vector<ActionRow<DashboardView>>& DashboardView::_action_rows() {
           .text = QStringLiteral("◀"),
           .plain_name = QStringLiteral("Show the previous month"),
           .look = arrow_look(),
-          .place = ButtonPlace::screen},
+          .place = ButtonPlace::screen,
+          .shortcuts = {QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::CTRL | Qt::Key_PageUp)}},
          &V::_prev_month},
         {{.key = "next_month",
           .button_name = "_next_btn",
           .text = QStringLiteral("▶"),
           .plain_name = QStringLiteral("Show the next month"),
           .look = arrow_look(),
-          .place = ButtonPlace::screen},
+          .place = ButtonPlace::screen,
+          .shortcuts = {QKeySequence(Qt::ALT | Qt::Key_Right), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}},
          &V::_next_month},
+        {{.key = "update_from_recurring",
+          .text = UPDATE_FROM_RECURRING_TEXT,
+          .plain_name = UPDATE_FROM_RECURRING_TEXT,
+          .place = ButtonPlace::none,
+          .in_row_menu = true,
+          .in_empty_menu = true,
+          .shortcuts = {QKeySequence(UPDATE_FROM_RECURRING_KEY)}},
+         &V::update_from_recurring},
+        {{.key = "import_statement",
+          .text = QStringLiteral("Import bank statement…"),
+          .plain_name = QStringLiteral("Import a bank statement"),
+          .place = ButtonPlace::none,
+          .in_row_menu = true,
+          .in_empty_menu = true,
+          .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_I)}},
+         &V::import_statement},
+        {{.key = "export_month",
+          .text = QStringLiteral("Export this month…"),
+          .plain_name = QStringLiteral("Export the month shown"),
+          .place = ButtonPlace::none,
+          .in_row_menu = true,
+          .in_empty_menu = true,
+          .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_E)}},
+         &V::_export_month},
+        {{.key = "refresh",
+          .text = QStringLiteral("Refresh"),
+          .plain_name = QStringLiteral("Read the month shown again"),
+          .place = ButtonPlace::none,
+          .in_row_menu = true,
+          .in_empty_menu = true,
+          .shortcuts = standard_keys(QKeySequence::Refresh, Qt::Key_F5)},
+         &V::_refresh},
     };
     return rows;
 }
@@ -295,6 +339,7 @@ QWidget* DashboardView::_build_table() {
     _tree = table.tree;
     theme::fit_columns_to_view(_tree, ENTRY_COLUMNS(), ShrinkPolicy::proportional);
     activate_rows_with(_tree, _actions->action("mark_paid"), Qt::AllButtons);
+    _actions->attach_context_menu(_tree);
     new EmptyTableHint(_tree, empty_month_hint_text(), "_empty_hint", [this] { update_from_recurring(); });
     return table.card;
 }
@@ -344,9 +389,35 @@ void DashboardView::_refresh_tree() {
     _status_lbl->setText(QStringLiteral("%1 of %2 paid").arg(paid).arg(_entries.size()));
 }
 
+void DashboardView::_refresh() {
+    run_store_action(this, [this] { _load(); });
+}
+
+// The month is read afresh, so the file holds what another program may have written since the last load.
+void DashboardView::_export_month() {
+    std::optional<MonthRecord> month;
+    std::vector<MonthEntry> entries;
+    MonthSummary summary;
+    const bool read = run_store_action(this, [&] {
+        month = get_or_create_month(_year, _month);
+        entries = get_month_entries(month->id);
+        summary = get_month_summary(month->id);
+    });
+    if (read) do_export(this, *month, entries, summary);
+}
+
+RecordedChange DashboardView::_change(const std::string& description) const {
+    return RecordedChange(_undo, description, DASHBOARD_SCREEN, _year, _month);
+}
+
 void DashboardView::update_from_recurring() {
-    if (_month_data && run_month_fill(this, _month_data->id, _month_lbl->text().simplified()))
-        run_store_action(this, [this] { _load(); });
+    if (!_month_data) return;
+    RecordedChange change = _change("update from recurring payments");
+    if (run_month_fill(this, _month_data->id, _month_lbl->text().simplified(), &change))
+        run_store_action(this, [&] {
+            change.keep();
+            _load();
+        });
 }
 
 // At the first and last month of the four-digit years a step does nothing.
@@ -377,13 +448,18 @@ void DashboardView::_save_income() {
         return;
     }
     if (!_month_data) return;
+    RecordedChange change = _change("save income");
     run_store_write(
         this,
         [&] {
+            change.watch_month(_month_data->id);
             update_month_income(_month_data->id, *income);
             _month_data->income = *income;
         },
-        [this] { _refresh_cards(); });
+        [&] {
+            change.keep();
+            _refresh_cards();
+        });
 }
 
 std::optional<MonthEntry> DashboardView::_selected_or_say() {
@@ -396,10 +472,17 @@ void DashboardView::_add_entry() {
     dialog.exec();
     if (!dialog.result) return;
     const EntryFormResult& form = *dialog.result;
+    RecordedChange change = _change(quoted("add entry", form.name));
     run_store_write(
         this,
-        [&] { add_month_entry(_month_data->id, form.name, form.amount, form.category, form.day_of_month); },
-        [this] { _load(); });
+        [&] {
+            change.created_entry(
+                add_month_entry(_month_data->id, form.name, form.amount, form.category, form.day_of_month));
+        },
+        [&] {
+            change.keep();
+            _load();
+        });
 }
 
 void DashboardView::_edit_entry() {
@@ -409,18 +492,35 @@ void DashboardView::_edit_entry() {
     dialog.exec();
     if (!dialog.result) return;
     const EntryFormResult& form = *dialog.result;
+    RecordedChange change = _change(quoted("edit entry", entry->name));
     run_record_write(
         this,
-        [&] { return update_entry(entry->id, form.name, form.amount, form.category, form.day_of_month, ""); },
-        [this] { _load(); }, ENTRY_GONE);
+        [&] {
+            change.watch_entry(entry->id);
+            return update_entry(entry->id, form.name, form.amount, form.category, form.day_of_month, "");
+        },
+        [&] {
+            change.keep();
+            _load();
+        },
+        ENTRY_GONE);
 }
 
 void DashboardView::_delete_entry() {
     const std::optional<MonthEntry> entry = _selected_or_say();
     if (!entry) return;
     if (!ask_yes_no(this, "Delete", QStringLiteral("Delete '%1'?").arg(q(entry->name)))) return;
+    RecordedChange change = _change(quoted("delete entry", entry->name));
     run_store_write(
-        this, [&] { delete_month_entry(entry->id); }, [this] { _load(); });
+        this,
+        [&] {
+            change.watch_entry(entry->id);
+            delete_month_entry(entry->id);
+        },
+        [&] {
+            change.keep();
+            _load();
+        });
 }
 
 void DashboardView::_mark_paid() {
@@ -434,8 +534,17 @@ void DashboardView::_mark_paid() {
     MarkPaidDialog dialog(this, *entry);
     dialog.exec();
     if (!dialog.result) return;
+    RecordedChange change = _change(quoted("mark paid", entry->name));
     run_record_write(
-        this, [&] { return toggle_entry_paid(entry->id, 1, *dialog.result); }, [this] { _load(); },
+        this,
+        [&] {
+            change.watch_entry(entry->id);
+            return toggle_entry_paid(entry->id, 1, *dialog.result);
+        },
+        [&] {
+            change.keep();
+            _load();
+        },
         ENTRY_GONE);
 }
 
@@ -447,8 +556,18 @@ void DashboardView::_unmark_paid() {
                  QStringLiteral("'%1' is not marked as paid.").arg(q(entry->name)));
         return;
     }
+    RecordedChange change = _change(quoted("unmark", entry->name));
     run_record_write(
-        this, [&] { return toggle_entry_paid(entry->id, 0); }, [this] { _load(); }, ENTRY_GONE);
+        this,
+        [&] {
+            change.watch_entry(entry->id);
+            return toggle_entry_paid(entry->id, 0);
+        },
+        [&] {
+            change.keep();
+            _load();
+        },
+        ENTRY_GONE);
 }
 
 void DashboardView::import_statement() {
@@ -468,8 +587,19 @@ void DashboardView::import_statement() {
     dialog.exec();
     if (!dialog.result) return;
     StatementApplied applied;
+    RecordedChange change = _change("import bank statement");
     run_store_write(
-        this, [&] { applied = apply_statement(_month_data->id, *dialog.result); }, [this] { _load(); });
+        this,
+        [&] {
+            for (const StatementPayment& payment : dialog.result->payments) change.watch_entry(payment.entry_id);
+            std::vector<std::int64_t> added;
+            applied = apply_statement(_month_data->id, *dialog.result, &added);
+            for (std::int64_t id : added) change.created_entry(id);
+        },
+        [&] {
+            change.keep();
+            _load();
+        });
     if (applied.already_paid > 0)
         show_box(this, QMessageBox::Information, "Already Paid",
                  QStringLiteral("%1 of the checked entries had been marked paid meanwhile and were left as they are.")

@@ -13,6 +13,8 @@
 
 #include "database.h"
 #include "screen_actions.h"
+#include "recorded_change.h"
+#include "undo.h"
 
 class QLabel;
 class QLineEdit;
@@ -52,6 +54,13 @@ public:
 
     int year() const { return _year; }
     int month() const { return _month; }
+    /// Shows that month; a failed load stays on the month shown before.
+    void show_month(int year, int month) { _step_to(year, month); }
+    /// Where the changes made here are recorded; none by default.
+    void set_undo_stack(undo::UndoStack* stack) { _undo = stack; }
+    /// The screen's commands, as the shortcut overview and the tests read them.
+    const ScreenActions& actions() const { return *_actions; }
+    static const std::vector<ActionRow<DashboardView>>& action_rows() { return _action_rows(); }
 
 private:
     static const std::vector<ActionRow<DashboardView>>& _action_rows();
@@ -75,6 +84,8 @@ private:
     void _next_month();
     void _step_to(int year, int month);
     void _save_income();
+    void _refresh();
+    void _export_month();
 
     /// The selected entry, or the "Select" box and absent.
     std::optional<MonthEntry> _selected_or_say();
@@ -84,7 +95,11 @@ private:
     void _mark_paid();
     void _unmark_paid();
 
+    /// A change about to be made on the month shown.
+    RecordedChange _change(const std::string& description) const;
+
     std::optional<ScreenActions> _actions;
+    undo::UndoStack* _undo = nullptr;
     int _year = 0;
     int _month = 0;
     std::optional<MonthRecord> _month_data;

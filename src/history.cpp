@@ -122,7 +122,8 @@ const std::vector<ActionRow<HistoryView>>& HistoryView::_action_rows() {
           .plain_name = QStringLiteral("Export the selected month"),
           .look = toolbar_look(150, theme::SECONDARY_BUTTON),
           .needs_row = true,
-          .in_row_menu = true},
+          .in_row_menu = true,
+          .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_E)}},
          &V::_export},
         {{.key = "refresh",
           .button_name = "refresh_btn",
@@ -130,8 +131,17 @@ const std::vector<ActionRow<HistoryView>>& HistoryView::_action_rows() {
           .plain_name = QStringLiteral("Read every month again"),
           .look = toolbar_look(100, theme::NEUTRAL_BUTTON),
           .in_row_menu = true,
-          .in_empty_menu = true},
+          .in_empty_menu = true,
+          .shortcuts = standard_keys(QKeySequence::Refresh, Qt::Key_F5)},
          &V::_refresh},
+        {{.key = "trend",
+          .text = QStringLiteral("Trend…"),
+          .plain_name = QStringLiteral("Show the trend of every month"),
+          .place = ButtonPlace::none,
+          .in_row_menu = true,
+          .in_empty_menu = true,
+          .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_T)}},
+         &V::show_trend},
     };
     return rows;
 }
@@ -174,6 +184,7 @@ QWidget* HistoryView::_build_split() {
     _list = table.tree;
     fit_columns(_list);
     activate_rows_with(_list, _actions->action("export_month"));
+    _actions->attach_context_menu(_list);
     connect(_list, &QTreeWidget::itemSelectionChanged, this, &HistoryView::_on_select);
     grid->addWidget(theme::with_margins(table.card, 0, 0, 12, 0), 0, 0);
 

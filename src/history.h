@@ -27,6 +27,8 @@ public:
     void _load();
     /// Opens the chart of every month on record.
     void show_trend();
+    const ScreenActions& actions() const { return *_actions; }
+    static const std::vector<ActionRow<HistoryView>>& action_rows() { return _action_rows(); }
 
 private:
     static const std::vector<ActionRow<HistoryView>>& _action_rows();

@@ -77,12 +77,13 @@ void check_still_planned(const MonthFillPlan& chosen, MonthFillPlan current) {
             throw MonthFillOutdated();
 }
 
-void add_entry_for(Connection& connection, std::int64_t month_id, const RecurringPayment& payment) {
+std::int64_t add_entry_for(Connection& connection, std::int64_t month_id, const RecurringPayment& payment) {
     Statement insert(connection, "INSERT INTO month_entries (month_id, recurring_payment_id, name, amount, "
                                  "category, day_of_month, notes, amount_paid, is_paid, date_paid) "
                                  "VALUES (?, ?, ?, ?, ?, ?, NULL, NULL, 0, NULL)");
     insert.bind_all(month_id, payment.id, payment.name, payment.amount, payment.category, payment.day_of_month);
     insert.run();
+    return connection.last_insert_id();
 }
 
 void remove_entry(Connection& connection, const MonthEntry& entry) {
@@ -101,17 +102,19 @@ MonthFillPlan plan_month_fill(std::int64_t month_id) {
     return plan_on(connection, month_id);
 }
 
-void apply_month_fill(const MonthFillPlan& chosen) {
-    if (chosen.empty()) return;
+std::vector<std::int64_t> apply_month_fill(const MonthFillPlan& chosen) {
+    std::vector<std::int64_t> added;
+    if (chosen.empty()) return added;
     Connection connection = store::open();
     // The check and the writes share one write transaction, so nobody can change the rows in between.
     Transaction transaction(connection);
     check_still_planned(chosen, plan_on(connection, chosen.month_id));
     for (const RecurringPayment& payment : chosen.additions)
-        add_entry_for(connection, chosen.month_id, payment);
+        added.push_back(add_entry_for(connection, chosen.month_id, payment));
     for (const FillRemoval& removal : chosen.removals)
         remove_entry(connection, removal.entry);
     transaction.commit();
+    return added;
 }
 
 } // namespace paylune

@@ -39,6 +39,7 @@ MonthFillPlan plan_month_fill(std::int64_t month_id);
 
 /// Adds and removes exactly the rows of chosen (a plan, or part of one) in one transaction. Every row
 /// must still be in the month's plan as it was read, or MonthFillOutdated is thrown and nothing changes.
-void apply_month_fill(const MonthFillPlan& chosen);
+/// Gives the ids of the entries added, in the order of chosen.additions.
+std::vector<std::int64_t> apply_month_fill(const MonthFillPlan& chosen);
 
 } // namespace paylune

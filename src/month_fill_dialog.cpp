@@ -109,7 +109,7 @@ void MonthFillDialog::_save() {
     accept();
 }
 
-bool run_month_fill(QWidget* parent, std::int64_t month_id, const QString& month_title) {
+bool run_month_fill(QWidget* parent, std::int64_t month_id, const QString& month_title, RecordedChange* change) {
     std::optional<MonthFillPlan> plan;
     if (!run_store_action(parent, [&] { plan = plan_month_fill(month_id); })) return false;
     if (plan->empty()) {
@@ -125,7 +125,12 @@ bool run_month_fill(QWidget* parent, std::int64_t month_id, const QString& month
     bool outdated = false;
     run_store_action(parent, [&] {
         try {
-            apply_month_fill(*dialog.result);
+            // An outdated plan writes nothing, so the watched rows read again would show no change.
+            if (change)
+                for (const FillRemoval& removal : dialog.result->removals) change->watch_entry(removal.entry.id);
+            const std::vector<std::int64_t> added = apply_month_fill(*dialog.result);
+            if (change)
+                for (std::int64_t id : added) change->created_entry(id);
         } catch (const MonthFillOutdated&) {
             outdated = true;
         }

@@ -9,6 +9,7 @@
 
 #include "dialogs.h"
 #include "month_fill.h"
+#include "recorded_change.h"
 
 class QCheckBox;
 
@@ -44,7 +45,9 @@ private:
 };
 
 /// The whole action for one month: reads the plan, says when there is nothing to do, otherwise asks
-/// with the dialog and applies what was checked. True when the store may have changed (reload).
-bool run_month_fill(QWidget* parent, std::int64_t month_id, const QString& month_title);
+/// with the dialog and applies what was checked. True when the store may have changed (reload). A change
+/// given gets the entries the apply removes and adds, once it is stored.
+bool run_month_fill(QWidget* parent, std::int64_t month_id, const QString& month_title,
+                    RecordedChange* change = nullptr);
 
 } // namespace paylune

@@ -124,7 +124,8 @@ const std::vector<ActionRow<PaymentsManagerView>>& PaymentsManagerView::_action_
           .plain_name = QStringLiteral("Add a recurring payment"),
           .look = toolbar_look(130, theme::ACCENT),
           .in_row_menu = true,
-          .in_empty_menu = true},
+          .in_empty_menu = true,
+          .shortcuts = standard_keys(QKeySequence::New, Qt::CTRL | Qt::Key_N)},
          &V::_add},
         {{.key = "edit_payment",
           .button_name = "_edit_btn",
@@ -132,7 +133,8 @@ const std::vector<ActionRow<PaymentsManagerView>>& PaymentsManagerView::_action_
           .plain_name = QStringLiteral("Edit the selected payment"),
           .look = toolbar_look(80, theme::NEUTRAL_BUTTON),
           .needs_row = true,
-          .in_row_menu = true},
+          .in_row_menu = true,
+          .shortcuts = {QKeySequence(Qt::Key_F2)}},
          &V::_edit},
         {{.key = "delete_payment",
           .button_name = "_delete_btn",
@@ -140,7 +142,8 @@ const std::vector<ActionRow<PaymentsManagerView>>& PaymentsManagerView::_action_
           .plain_name = QStringLiteral("Delete the selected payment"),
           .look = toolbar_look(90, theme::DESTRUCTIVE_BUTTON),
           .needs_row = true,
-          .in_row_menu = true},
+          .in_row_menu = true,
+          .shortcuts = standard_keys(QKeySequence::Delete, Qt::Key_Delete)},
          &V::_delete},
         {{.key = "toggle_active",
           .button_name = "_toggle_btn",
@@ -148,8 +151,25 @@ const std::vector<ActionRow<PaymentsManagerView>>& PaymentsManagerView::_action_
           .plain_name = QStringLiteral("Switch the selected payment on or off"),
           .look = toolbar_look(130, theme::SECONDARY_BUTTON),
           .needs_row = true,
-          .in_row_menu = true},
+          .in_row_menu = true,
+          .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_T)}},
          &V::_toggle_active},
+        {{.key = "payment_history",
+          .text = QStringLiteral("History…"),
+          .plain_name = QStringLiteral("Show the history of the selected payment"),
+          .place = ButtonPlace::none,
+          .needs_row = true,
+          .in_row_menu = true,
+          .shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_H)}},
+         &V::show_payment_history},
+        {{.key = "refresh",
+          .text = QStringLiteral("Refresh"),
+          .plain_name = QStringLiteral("Read every payment again"),
+          .place = ButtonPlace::none,
+          .in_row_menu = true,
+          .in_empty_menu = true,
+          .shortcuts = standard_keys(QKeySequence::Refresh, Qt::Key_F5)},
+         &V::_refresh},
     };
     return rows;
 }
@@ -190,6 +210,7 @@ QWidget* PaymentsManagerView::_build_table() {
     theme::fit_columns_to_view(_tree, COLUMNS(), ShrinkPolicy::rightmost_first);
     // A double-click on the empty area also reaches _edit, which then asks for a selection.
     activate_rows_with(_tree, _actions->action("edit_payment"));
+    _actions->attach_context_menu(_tree);
     new EmptyTableHint(_tree, NO_PAYMENTS_HINT, "_empty_hint", [this] { _add(); });
     return table.card;
 }
@@ -210,6 +231,14 @@ void PaymentsManagerView::_load() {
     _info_lbl->setText(status_text(active_count, total));
 }
 
+void PaymentsManagerView::_refresh() {
+    run_store_action(this, [this] { _load(); });
+}
+
+RecordedChange PaymentsManagerView::_change(const std::string& what, const std::string& name) const {
+    return RecordedChange(_undo, what + " '" + name + "'", PAYMENTS_SCREEN);
+}
+
 std::optional<RecurringPayment> PaymentsManagerView::_selected_or_tell() {
     return selected_or_say(this, _tree, _payments, QStringLiteral("Select a payment first."));
 }
@@ -219,13 +248,18 @@ void PaymentsManagerView::_add() {
     dialog.exec();
     if (!dialog.result) return;
     const RecurringFormResult& r = *dialog.result;
+    RecordedChange change = _change("add payment", r.name);
     run_store_write(
         this,
         [&] {
-            add_recurring_payment(r.name, r.amount, r.category, r.day_of_month, r.start_month, r.end_month,
-                                  r.outstanding_balance, r.notes);
+            change.created_payment(add_recurring_payment(r.name, r.amount, r.category, r.day_of_month,
+                                                         r.start_month, r.end_month, r.outstanding_balance,
+                                                         r.notes));
         },
-        [this] { _load(); });
+        [&] {
+            change.keep();
+            _load();
+        });
 }
 
 void PaymentsManagerView::_edit() {
@@ -235,14 +269,20 @@ void PaymentsManagerView::_edit() {
     dialog.exec();
     if (!dialog.result) return;
     const RecurringFormResult& r = *dialog.result;
+    RecordedChange change = _change("edit payment", payment->name);
     run_record_write(
         this,
         [&] {
+            change.watch_payment(payment->id);
             return update_recurring_payment(payment->id, r.name, r.amount, r.category, r.day_of_month,
                                             r.start_month, r.end_month, r.outstanding_balance, r.notes,
                                             r.is_active);
         },
-        [this] { _load(); }, PAYMENT_GONE);
+        [&] {
+            change.keep();
+            _load();
+        },
+        PAYMENT_GONE);
 }
 
 void PaymentsManagerView::_delete() {
@@ -251,17 +291,35 @@ void PaymentsManagerView::_delete() {
     const QString question =
         QStringLiteral("Delete '%1'?\n\nThis won't affect past month entries.").arg(from_utf8(payment->name));
     if (!ask_yes_no(this, "Delete", question)) return;
+    RecordedChange change = _change("delete payment", payment->name);
     run_store_write(
-        this, [&] { delete_recurring_payment(payment->id); }, [this] { _load(); });
+        this,
+        [&] {
+            change.watch_payment(payment->id);
+            delete_recurring_payment(payment->id);
+        },
+        [&] {
+            change.keep();
+            _load();
+        });
 }
 
 void PaymentsManagerView::_toggle_active() {
     const std::optional<RecurringPayment> payment = _selected_or_tell();
     if (!payment) return;
     // Only the flag is written, so another window's edit of the other fields since this screen's load stays.
+    RecordedChange change = _change(is_active(*payment) ? "deactivate" : "activate", payment->name);
     run_record_write(
-        this, [&] { return set_recurring_active(payment->id, is_active(*payment) ? 0 : 1); },
-        [this] { _load(); }, PAYMENT_GONE);
+        this,
+        [&] {
+            change.watch_payment(payment->id);
+            return set_recurring_active(payment->id, is_active(*payment) ? 0 : 1);
+        },
+        [&] {
+            change.keep();
+            _load();
+        },
+        PAYMENT_GONE);
 }
 
 void PaymentsManagerView::show_payment_history() {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "database.h"
+#include "recorded_change.h"
 #include "screen_actions.h"
+#include "undo.h"
 
 class QLabel;
 class QTreeWidget;
@@ -23,6 +25,10 @@ public:
     void _load();
     /// Opens the history of the selected payment, or says to select one.
     void show_payment_history();
+    /// Where the changes made here are recorded; none by default.
+    void set_undo_stack(undo::UndoStack* stack) { _undo = stack; }
+    const ScreenActions& actions() const { return *_actions; }
+    static const std::vector<ActionRow<PaymentsManagerView>>& action_rows() { return _action_rows(); }
 
 private:
     static const std::vector<ActionRow<PaymentsManagerView>>& _action_rows();
@@ -36,8 +42,12 @@ private:
     void _edit();
     void _delete();
     void _toggle_active();
+    void _refresh();
+
+    RecordedChange _change(const std::string& what, const std::string& name) const;
 
     std::optional<ScreenActions> _actions;
+    undo::UndoStack* _undo = nullptr;
     std::vector<RecurringPayment> _payments;
     QTreeWidget* _tree = nullptr;
     QLabel* _info_lbl = nullptr;

@@ -30,6 +30,10 @@ struct ButtonLook {
     int pixel_size = 12;
     std::optional<QColor> hover = {};
 };
+/// The platform's keys for a standard command, with the key a user would guess first added when the
+/// platform leaves it out (F5 for refresh, say).
+QList<QKeySequence> standard_keys(QKeySequence::StandardKey key, const QKeySequence& also);
+
 /// A toolbar button: height 34, corner radius 7, font size 12, the hover a lighter fill.
 ButtonLook toolbar_look(int width, const QColor& fill);
 
@@ -83,6 +87,13 @@ public:
     /// Every command in table order.
     const std::vector<Command>& commands() const { return _commands; }
 
+    /// The commands a right-click at pos (viewport coordinates) offers: on a row, that row is selected
+    /// first and the row commands are given; on the empty area the selection is cleared and the
+    /// empty-area commands are given.
+    QList<QAction*> context_actions(QTreeWidget* tree, const QPoint& pos) const;
+    /// Gives the table its context menu of context_actions.
+    void attach_context_menu(QTreeWidget* tree) const;
+
 private:
     void _add(const ActionSpec& spec, std::function<void()> run);
     const Command& _command(std::string_view key) const;
@@ -92,7 +103,8 @@ private:
 };
 
 /// Triggers the action when a row of the table is activated: a double-click with one of the buttons
-/// anywhere on the table (its first click has already selected the row under the pointer).
+/// anywhere on the table (its first click has already selected the row under the pointer), or Return
+/// or Enter while a row is selected.
 void activate_rows_with(QTreeWidget* tree, QAction* action, Qt::MouseButtons buttons = Qt::LeftButton);
 
 /// The record whose id the selected row carries, when a row is selected.

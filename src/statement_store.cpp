@@ -40,18 +40,20 @@ void mark_paid(Connection& connection, const StatementPayment& payment) {
     update.run();
 }
 
-void insert_paid_entry(Connection& connection, std::int64_t month_id, const StatementNewEntry& entry) {
+std::int64_t insert_paid_entry(Connection& connection, std::int64_t month_id, const StatementNewEntry& entry) {
     Statement insert(connection,
                      "INSERT INTO month_entries (month_id, name, amount, category, day_of_month, is_paid, "
                      "amount_paid, date_paid) VALUES (?, ?, ?, ?, ?, 1, ?, ?)");
     insert.bind_all(month_id, entry.name, entry.amount, entry.category, entry.day_of_month, entry.amount,
                     entry.date_paid);
     insert.run();
+    return connection.last_insert_id();
 }
 
 } // namespace
 
-StatementApplied apply_statement(std::int64_t month_id, const StatementApply& checked) {
+StatementApplied apply_statement(std::int64_t month_id, const StatementApply& checked,
+                                 std::vector<std::int64_t>* added_ids) {
     Connection connection = existing_store();
     Transaction transaction(connection);
     check_month(connection, month_id);
@@ -65,7 +67,8 @@ StatementApplied apply_statement(std::int64_t month_id, const StatementApply& ch
         ++applied.marked_paid;
     }
     for (const StatementNewEntry& entry : checked.new_entries) {
-        insert_paid_entry(connection, month_id, entry);
+        const std::int64_t id = insert_paid_entry(connection, month_id, entry);
+        if (added_ids) added_ids->push_back(id);
         ++applied.added;
     }
     transaction.commit();

@@ -45,8 +45,10 @@ struct StatementApplied {
 };
 
 /// Marks the payments' entries paid and adds the new entries, all in one transaction: a failure changes
-/// nothing. An entry that is not of the month is refused with a StoreError.
-StatementApplied apply_statement(std::int64_t month_id, const StatementApply& checked);
+/// nothing. An entry that is not of the month is refused with a StoreError. added_ids, when given, gets
+/// the ids of the entries added.
+StatementApplied apply_statement(std::int64_t month_id, const StatementApply& checked,
+                                 std::vector<std::int64_t>* added_ids = nullptr);
 
 /// The month's record when it is on record; never creates the month, nor the store file.
 std::optional<MonthRecord> find_month_on_record(std::int64_t year, std::int64_t month);
