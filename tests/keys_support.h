@@ -22,8 +22,10 @@ namespace paylune::testing {
 /// A shown, active main window over a fresh store, on 15 June 2025.
 class WindowFixture {
 public:
-    WindowFixture() {
+    /// before_start writes to the store before the window opens (and so before it opens June).
+    explicit WindowFixture(const std::function<void()>& before_start = {}) {
         set_fixed_clock(LocalTime{2025, 6, 15, 9, 0});
+        if (before_start) before_start();
         app = std::make_unique<App>(QString::fromStdString((store.folder() / "no_logo.png").string()));
         app->show();
         QApplication::setActiveWindow(app.get());
