@@ -22,6 +22,7 @@
 #include "message_box.h"
 #include "store_guard.h"
 #include "theme.h"
+#include "shortcut_overview.h"
 #include "undo_notice.h"
 
 namespace paylune {
@@ -103,6 +104,16 @@ const std::vector<ActionRow<App>>& App::action_rows() {
               return keys;
           }()},
          &App::redo},
+        {{.key = "shortcuts",
+          .text = QStringLiteral("Keyboard Shortcuts"),
+          .plain_name = QStringLiteral("Show the keyboard shortcuts"),
+          .place = ButtonPlace::none,
+          .shortcuts = [] {
+              QList<QKeySequence> keys = standard_keys(QKeySequence::HelpContents, Qt::Key_F1);
+              keys << QKeySequence(Qt::CTRL | Qt::Key_Question);
+              return keys;
+          }()},
+         &App::_show_shortcuts},
         {{.key = "quit",
           .text = QStringLiteral("Quit"),
           .plain_name = QStringLiteral("Quit Paylune"),
@@ -164,6 +175,7 @@ QWidget* App::_build_sidebar() {
     for (const NavRow& row : _NAV()) {
         auto* button = new QPushButton(QStringLiteral(" %1   %2").arg(row.icon, row.label), sidebar);
         button->setObjectName(row.key);
+        button->setAccessibleName(row.label);
         button->setFixedSize(187, 42);
         button->setFont(theme::ui_font(13));
         button->setCursor(Qt::PointingHandCursor);
@@ -249,6 +261,11 @@ QWidget* App::_create_view(const QString& key) {
         return payments;
     }
     return new HistoryView(_content);
+}
+
+void App::_show_shortcuts() {
+    ShortcutOverview overview(this);
+    overview.exec();
 }
 
 void App::undo() { _step(true); }

@@ -62,6 +62,7 @@ private:
     void _show_payments() { _show(QStringLiteral("payments")); }
     void _show_history() { _show(QStringLiteral("history")); }
     void _quit() { close(); }
+    void _show_shortcuts();
     void _step(bool back);
     void _go_to(const undo::Change& change);
 

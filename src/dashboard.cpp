@@ -271,6 +271,7 @@ QWidget* DashboardView::_build_income_group(QWidget* parent) {
     QLabel* caption = theme::make_label(group, QStringLiteral("Income  £"), 13, theme::MUTED);
     _income_entry = new QLineEdit(group);
     _income_entry->setObjectName("_income_entry");
+    _income_entry->setAccessibleName(QStringLiteral("Income"));
     _income_entry->setFixedSize(110, 32);
     _income_entry->setFont(theme::ui_font(13));
     _income_entry->setStyleSheet(income_field_style());
@@ -337,6 +338,7 @@ QWidget* DashboardView::_build_toolbar() {
 QWidget* DashboardView::_build_table() {
     theme::TableCard table = theme::make_table_card(this, "_tree", ENTRY_COLUMNS(), "D");
     _tree = table.tree;
+    _tree->setAccessibleName(QStringLiteral("Entries table"));
     theme::fit_columns_to_view(_tree, ENTRY_COLUMNS(), ShrinkPolicy::proportional);
     activate_rows_with(_tree, _actions->action("mark_paid"), Qt::AllButtons);
     _actions->attach_context_menu(_tree);

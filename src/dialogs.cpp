@@ -51,6 +51,11 @@ QLineEdit* FormDialog::_field(const QString& label, const QString& value, const 
     _add_label(label, 8);
     auto* entry = new QLineEdit(value, this);
     entry->setObjectName(object_name);
+    // A screen reader reads the field by the label's words before any bracket; the rest is its description.
+    QString words = label;
+    words = words.left(words.indexOf('(') < 0 ? words.size() : words.indexOf('(')).remove(':').trimmed();
+    entry->setAccessibleName(words);
+    entry->setAccessibleDescription(label);
     entry->setPlaceholderText(placeholder);
     entry->setMinimumHeight(28);
     _layout->addWidget(theme::with_margins(entry, 20, 2, 20, 0));
@@ -60,6 +65,7 @@ QLineEdit* FormDialog::_field(const QString& label, const QString& value, const 
 QComboBox* FormDialog::_add_category_menu(const QString& selected_label) {
     auto* menu = new QComboBox(this);
     menu->setObjectName("cat_var");
+    menu->setAccessibleName(QStringLiteral("Category"));
     for (std::string_view label : CAT_LABELS)
         menu->addItem(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
     menu->setCurrentText(selected_label);
@@ -175,6 +181,7 @@ MarkPaidDialog::MarkPaidDialog(QWidget* parent, const MonthEntry& entry)
 
     _paid = new QLineEdit(q(two_decimals(entry.amount)), this);
     _paid->setObjectName("paid_var");
+    _paid->setAccessibleName(QStringLiteral("Amount paid"));
     _paid->setFont(theme::ui_font(15));
     _paid->setMinimumHeight(32);
     _layout->addWidget(theme::with_margins(_paid, 20, 12, 20, 12));

@@ -182,6 +182,7 @@ QWidget* HistoryView::_build_split() {
 
     theme::TableCard table = theme::make_table_card(split, "_list", month_columns(), "H");
     _list = table.tree;
+    _list->setAccessibleName(QStringLiteral("Months table"));
     fit_columns(_list);
     activate_rows_with(_list, _actions->action("export_month"));
     _actions->attach_context_menu(_list);

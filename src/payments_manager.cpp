@@ -202,6 +202,7 @@ QWidget* PaymentsManagerView::_build_toolbar() {
 QWidget* PaymentsManagerView::_build_table() {
     theme::TableCard table = theme::make_table_card(this, "_tree", COLUMNS(), "P");
     _tree = table.tree;
+    _tree->setAccessibleName(QStringLiteral("Payments table"));
     // Narrower heading padding than the other tables: "Due Day", "Active" and "Last Payment" in bold
     // would not fit their columns otherwise.
     _tree->setStyleSheet(_tree->styleSheet() + "QHeaderView::section { padding: 0px 5px; }");

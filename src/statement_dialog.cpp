@@ -95,6 +95,7 @@ void StatementDialog::_build_mapping() {
         row->addWidget(new QLabel(captions[i] + ":", row_holder));
         auto* menu = new QComboBox(row_holder);
         menu->setObjectName(names[i]);
+        menu->setAccessibleName(captions[i] + QStringLiteral(" column"));
         menu->addItem(NO_COLUMN);
         for (const std::string& heading : _statement.headings) menu->addItem(q(heading));
         menu->setCurrentIndex(*columns[static_cast<std::size_t>(i)] + 1);
@@ -113,6 +114,9 @@ QTreeWidget* StatementDialog::_add_table(const QString& caption, const QString& 
     _add_label(caption, 10);
     auto* tree = new QTreeWidget(this);
     tree->setObjectName(object_name);
+    tree->setAccessibleName(caption.left(caption.indexOf('(') < 0 ? caption.size() : caption.indexOf('('))
+                                .remove(':')
+                                .trimmed());
     tree->setHeaderLabels(headings);
     tree->setRootIsDecorated(false);
     tree->setIndentation(0);

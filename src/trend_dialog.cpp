@@ -114,6 +114,7 @@ QWidget* TrendDialog::_build_categories() {
     _categories_title->setObjectName("_categories_title");
     rows->addWidget(_categories_title);
     theme::TableCard table = theme::make_table_card(holder, "_categories_tree", COLUMNS(), "I");
+    table.tree->setAccessibleName(QStringLiteral("Categories table"));
     _categories = table.tree;
     theme::fit_columns_to_view(_categories, COLUMNS(), ShrinkPolicy::proportional);
     rows->addWidget(table.card, 1);

@@ -2,3 +2,4 @@
 # accessible names, the shortcut overview, and the monthly workflow driven by keys alone.
 paylune_add_test(test_shortcuts LABEL gui SOURCES test_shortcuts.cpp keys_support.h)
 paylune_add_test(test_undo_window LABEL gui SOURCES test_undo_window.cpp keys_support.h)
+paylune_add_test(test_accessible_names LABEL gui SOURCES test_accessible_names.cpp keys_support.h)

@@ -1,0 +1,38 @@
+#pragma once
+// F1: the keyboard shortcuts of the window and of each screen, read from their action tables, so the
+// overview always lists what the keys do.
+
+#include <QDialog>
+#include <QString>
+
+#include <vector>
+
+#include "screen_actions.h"
+
+class QTreeWidget;
+
+namespace paylune {
+
+/// One part of the overview: where the keys work and the commands there.
+struct ShortcutSection {
+    QString title;
+    std::vector<ActionSpec> commands;
+};
+
+/// The window's keys, then those of the dashboard, the payments and the history screens; commands
+/// without a key are left out.
+std::vector<ShortcutSection> shortcut_sections();
+
+/// The keys of a command as the overview and the menus show them, "Alt+Left or Ctrl+PgUp".
+QString keys_text(const QList<QKeySequence>& keys);
+
+class ShortcutOverview : public QDialog {
+    Q_OBJECT
+public:
+    explicit ShortcutOverview(QWidget* parent);
+
+private:
+    QTreeWidget* _table = nullptr;
+};
+
+} // namespace paylune
