@@ -17,7 +17,7 @@ TEST_PACKAGES=(
     python3 python3-openpyxl python3-lxml locales
     clang libclang-rt-14-dev
     xvfb xauth x11-utils xdotool imagemagick
-    gcc libx11-dev libxres-dev libxdamage-dev dbus
+    gcc libx11-dev libxres-dev libxdamage-dev dbus at-spi2-core python3-pyatspi
     lintian desktop-file-utils appstream
 )
 
