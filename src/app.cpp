@@ -22,6 +22,7 @@
 #include "message_box.h"
 #include "store_guard.h"
 #include "theme.h"
+#include "focus_ring.h"
 #include "shortcut_overview.h"
 #include "undo_notice.h"
 
@@ -153,6 +154,7 @@ void App::_build() {
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(0, 1);
     _notice = new UndoNotice(_content);
+    new FocusRing(this);
     _actions.emplace(this, action_rows());
 }
 
