@@ -12,3 +12,5 @@ target_link_libraries(paylune_test_support PUBLIC SQLite::SQLite3)
 add_library(paylune_test_support_gui INTERFACE
     support/modal.h support/screens.h support/dashboard_screen.h)
 target_link_libraries(paylune_test_support_gui INTERFACE paylune_test_support paylune_gui Qt6::Test)
+
+paylune_add_test(test_support_connection LABEL core SOURCES test_support_connection.cpp)
