@@ -194,8 +194,9 @@ void AppTest::start_up_fails_on_a_file_that_is_no_database() {
 
 void AppTest::start_up_fails_when_the_month_cannot_be_opened() {
     TempStore store;
-    const std::string refused = RawConnection(db_path()).try_exec("CREATE TRIGGER no_months BEFORE INSERT ON months "
-                                                                  "BEGIN SELECT RAISE(ABORT, 'months are closed'); END;");
+    const std::string refused =
+        RawConnection(db_path()).try_exec("CREATE TRIGGER no_months BEFORE INSERT ON months "
+                                          "BEGIN SELECT RAISE(ABORT, 'months are closed'); END;");
     QVERIFY2(refused.empty(), refused.c_str());
     const std::string before = file_bytes(db_path());
     try {

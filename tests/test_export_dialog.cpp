@@ -32,7 +32,9 @@ void answer_prompt_with(const QString& path, PromptCall* call = nullptr) {
 }
 
 /// True when a message box turns up within the time given (it is closed at once).
-bool box_appears_within(const std::function<void()>& action, int ms) { return box_during(action, ms).shown; }
+bool box_appears_within(const std::function<void()>& action, int ms) {
+    return box_during(action, ms).shown;
+}
 
 QString qpath(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());

@@ -23,7 +23,9 @@ namespace {
 QLineEdit* field(QWidget* window, const char* name) { return window->findChild<QLineEdit*>(name); }
 QPushButton* save_button(QWidget* dialog) { return dialog->findChild<QPushButton*>("save_btn"); }
 
-void replace_text(QLineEdit* edit, const QString& text) { ui::retype(edit, text); }
+void replace_text(QLineEdit* edit, const QString& text) {
+    ui::retype(edit, text);
+}
 
 /// Clicks and records the message box the click brings up, if any.
 SeenBox click_and_watch(QPushButton* button) {

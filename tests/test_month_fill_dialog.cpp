@@ -61,7 +61,6 @@ void answer_dialog(SeenDialog* seen, const QStringList& untick, Qt::Key key) {
     });
 }
 
-
 } // namespace
 
 class TestMonthFill : public QObject {

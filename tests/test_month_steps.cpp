@@ -42,7 +42,8 @@ void MonthStepsTest::edges() {
     QCOMPARE(f.label("_month_lbl")->text(), shown);
 
     const SeenBox boxed = box_during([&] {
-        for (int press = 0; press < 3; ++press) QTest::mouseClick(f.button(outward.toUtf8().constData()), Qt::LeftButton);
+        for (int press = 0; press < 3; ++press)
+            QTest::mouseClick(f.button(outward.toUtf8().constData()), Qt::LeftButton);
     });
     QVERIFY(!boxed.shown);
     QCOMPARE(f.label("_month_lbl")->text(), shown);

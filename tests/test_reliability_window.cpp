@@ -26,7 +26,9 @@ namespace {
 QString missing_logo() { return QStringLiteral("/nonexistent/logo.png"); }
 
 /// Answers the next message box, allowing for a store call that first waits out its busy timeout.
-void answer_slow_box(SeenBox* seen) { answer_box(seen, QMessageBox::Ok, 15000); }
+void answer_slow_box(SeenBox* seen) {
+    answer_box(seen, QMessageBox::Ok, 15000);
+}
 
 } // namespace
 

@@ -84,14 +84,16 @@ private slots:
                 QCOMPARE(d->windowTitle(), QString("Import Bank Statement"));
                 QVERIFY(!d->findChild<QComboBox*>("_map_date")); // the headings were known
                 QTreeWidget* matches = tree(d, "_matches_tree");
-                QCOMPARE(column_texts(matches, 1), (QStringList{"Council Tax", "Mortgage", "Netflix", "Spotify",
-                                                          "Barclaycard", "Car Loan", "Electricity"}));
+                QCOMPARE(column_texts(matches, 1),
+                         (QStringList{"Council Tax", "Mortgage", "Netflix", "Spotify", "Barclaycard",
+                                      "Car Loan", "Electricity"}));
                 QCOMPARE(checks(matches), (QList<bool>{true, true, true, true, true, false, true}));
                 QCOMPARE(column_texts(matches, 2)[6], QString("£85.00"));
                 QCOMPARE(column_texts(matches, 3)[6], QString("2026-11-19"));
                 QCOMPARE(column_texts(matches, 4)[6], QString("£91.20"));
                 QCOMPARE(column_texts(matches, 5)[5], QString("BLACK HORSE LTD"));
-                QCOMPARE(column_texts(tree(d, "_unmatched_entries_tree"), 0), (QStringList{"Groceries", "Gym"}));
+                QCOMPARE(column_texts(tree(d, "_unmatched_entries_tree"), 0),
+                         (QStringList{"Groceries", "Gym"}));
                 QTreeWidget* lines = tree(d, "_unmatched_lines_tree");
                 QCOMPARE(column_texts(lines, 2), (QStringList{"AMAZON MARKETPLACE", "THAMES WATER"}));
                 QCOMPARE(column_texts(lines, 1), (QStringList{"£23.47", "£38.40"}));

@@ -30,12 +30,13 @@ TEST_P(ConnectionText, ReadsAValueWithANulInsideAsItsPolicySays) {
               (RawConnection::Rows{{GetParam().expected}, {"NULL"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Policies, ConnectionText,
-    ::testing::Values(TextCase{"every_byte", {throw_failure, TextValues::every_byte}, std::string("a\0b-", 4)},
-                      TextCase{"up_to_nul", {throw_failure, TextValues::up_to_nul}, "a"},
-                      TextCase{"store_tests", CHECKED_C_STRINGS, "a"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Policies, ConnectionText,
+                         ::testing::Values(TextCase{"every_byte",
+                                                    {throw_failure, TextValues::every_byte},
+                                                    std::string("a\0b-", 4)},
+                                           TextCase{"up_to_nul", {throw_failure, TextValues::up_to_nul}, "a"},
+                                           TextCase{"store_tests", CHECKED_C_STRINGS, "a"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConnectionFailures, ThrowKeepOrReportAsThePolicySays) {
     ScratchFolder folder;

@@ -18,8 +18,8 @@ namespace paylune::testing {
 
 /// The outcome of a check run as an ordinary user.
 struct Unprivileged {
-    bool ran = false;       ///< false when this process could not become an ordinary user
-    std::string problems;   ///< empty when the check found nothing wrong
+    bool ran = false;     ///< false when this process could not become an ordinary user
+    std::string problems; ///< empty when the check found nothing wrong
 };
 
 /// Runs a check in a child process that is not root (root ignores file permissions). The check returns
@@ -48,7 +48,8 @@ inline Unprivileged run_unprivileged(const std::function<std::string()>& check) 
     std::string problems;
     char chunk[1024];
     ssize_t n;
-    while ((n = ::read(fds[0], chunk, sizeof chunk)) > 0) problems.append(chunk, static_cast<std::size_t>(n));
+    while ((n = ::read(fds[0], chunk, sizeof chunk)) > 0)
+        problems.append(chunk, static_cast<std::size_t>(n));
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -61,7 +62,8 @@ inline Unprivileged run_unprivileged(const std::function<std::string()>& check) 
 inline void open_to_others(const std::filesystem::path& folder) {
     std::filesystem::permissions(folder,
                                  std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
-                                     std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                                     std::filesystem::perms::others_read |
+                                     std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add);
 }
 

@@ -4,7 +4,9 @@
 
 namespace paylune::testing {
 
-void throw_failure(const std::string& what) { throw std::runtime_error(what); }
+void throw_failure(const std::string& what) {
+    throw std::runtime_error(what);
+}
 
 void keep_failure(const std::string&) {}
 
@@ -19,7 +21,9 @@ RawConnection::RawConnection(const std::filesystem::path& file, RawPolicy policy
     if (_policy.busy_timeout_ms > 0) sqlite3_busy_timeout(_db, _policy.busy_timeout_ms);
 }
 
-RawConnection::~RawConnection() { sqlite3_close_v2(_db); }
+RawConnection::~RawConnection() {
+    sqlite3_close_v2(_db);
+}
 
 void RawConnection::fail(const std::string& what) {
     _error = what;
@@ -100,7 +104,8 @@ std::int64_t RawConnection::scalar(const std::string& sql) {
 
 std::vector<std::string> RawConnection::column_names(const std::string& table) {
     std::vector<std::string> names;
-    for (const auto& row : rows("SELECT name FROM pragma_table_info('" + table + "')")) names.push_back(row[0]);
+    for (const auto& row : rows("SELECT name FROM pragma_table_info('" + table + "')"))
+        names.push_back(row[0]);
     return names;
 }
 

@@ -37,7 +37,8 @@ private:
 inline QStringList row_texts(const QTreeWidget* tree, int row) {
     QStringList texts;
     const QTreeWidgetItem* item = tree->topLevelItem(row);
-    for (int c = 0; item && c < tree->columnCount(); ++c) texts << item->text(c);
+    for (int c = 0; item && c < tree->columnCount(); ++c)
+        texts << item->text(c);
     return texts;
 }
 
@@ -55,7 +56,8 @@ inline bool show_on_screen(QWidget* widget, int width, int height) {
 /// The texts of one table column, top to bottom (none for a missing table).
 inline QStringList column_texts(const QTreeWidget* tree, int column) {
     QStringList texts;
-    for (int r = 0; tree && r < tree->topLevelItemCount(); ++r) texts << tree->topLevelItem(r)->text(column);
+    for (int r = 0; tree && r < tree->topLevelItemCount(); ++r)
+        texts << tree->topLevelItem(r)->text(column);
     return texts;
 }
 

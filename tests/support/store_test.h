@@ -19,7 +19,9 @@ namespace paylune::testing {
 using Rows = RawConnection::Rows;
 
 /// Reports the failure to GoogleTest (ADD_FAILURE) and lets the call go on.
-inline void add_test_failure(const std::string& what) { ADD_FAILURE() << what; }
+inline void add_test_failure(const std::string& what) {
+    ADD_FAILURE() << what;
+}
 
 /// Another program's connection as the store tests use it: a failure is a test failure, and text
 /// values end at their first NUL, as a C string does.
