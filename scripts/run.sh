@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Paylune.
+# Sets up, builds and starts Paylune: only what the program needs is installed and built (no tests,
+# benchmarks or tools), so the first window comes quickly. scripts/test.sh builds the rest.
 #
 # The program keeps its data in a "data" folder beside itself, so it is started from an installed
 # copy in PAYLUNE_HOME (default ~/.local/share/paylune), never from the build tree: rebuilding or
 # deleting build/ cannot touch the household's records.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh
+scripts/setup.sh run
+scripts/build.sh -DPAYLUNE_BUILD_TESTS=OFF
 home=${PAYLUNE_HOME:-$HOME/.local/share/paylune}
 mkdir -p "$home"
 install -m 755 build/paylune "$home/paylune.new"

@@ -13,7 +13,8 @@ display_number=${SCREEN_DISPLAY:-51}
 out_dir=${1:-$(mktemp -d /tmp/paylune-shots.XXXXXX)}
 mkdir -p "$out_dir"
 
-paylune_configure "$build_dir" >/dev/null
+# The demo maker is a developer tool: a build set up by run.sh has them switched off.
+paylune_configure "$build_dir" -DPAYLUNE_BUILD_TESTS=ON >/dev/null
 cmake --build "$build_dir" --target paylune make_demo_db >/dev/null
 
 run_dir=$(mktemp -d /tmp/paylune-demo.XXXXXX)

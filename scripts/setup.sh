@@ -1,17 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Paylune needs to build, run and test, when any is missing.
+# Installs the Debian packages Paylune needs, when any is missing.
+#
+#   scripts/setup.sh run      what building and running the program needs
+#   scripts/setup.sh package  that and what building its Debian package needs
+#   scripts/setup.sh test     all of that and what the tests, benchmarks and fuzzing need (default)
 set -euo pipefail
 
-PACKAGES=(
+RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libsqlite3-dev libxlsxwriter-dev libofx-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
     fonts-noto-color-emoji fonts-dejavu-core
+)
+PACKAGE_PACKAGES=(dpkg-dev file)
+TEST_PACKAGES=(
+    libgtest-dev libgmock-dev libbenchmark-dev
     python3 python3-openpyxl python3-lxml locales
     clang libclang-rt-14-dev
     xvfb xauth x11-utils xdotool imagemagick
     gcc libx11-dev libxres-dev libxdamage-dev dbus
+    lintian desktop-file-utils appstream
 )
+
+case "${1:-test}" in
+run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+package) PACKAGES=("${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}") ;;
+test) PACKAGES=("${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+*)
+    echo "usage: $0 [run|package|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${PACKAGES[@]}"; do

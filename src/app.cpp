@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "dashboard.h"
+#include "data_location.h"
 #include "database.h"
 #include "history.h"
 #include "payments_manager.h"
@@ -26,6 +27,11 @@ namespace {
 
 constexpr int SIDEBAR_WIDTH = 215;
 constexpr int LOGO_WIDTH = 140;
+
+QString default_logo_path() {
+    const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
+    return QString::fromStdString(logo_file_for(folder).string());
+}
 
 QString nav_style(const QColor& fill, const QColor& text) {
     return QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; border-radius: 8px; "
@@ -51,9 +57,16 @@ int logo_height_for(int width, int height) {
 
 QString product_web_page() { return QStringLiteral(PAYLUNE_WEB_PAGE); }
 
+QIcon app_icon() {
+    QIcon icon;
+    // 256 px stays out: the window would carry its quarter megabyte in _NET_WM_ICON for no gain.
+    for (int size : {16, 24, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/paylune-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 App::App(const QString& logo_path)
-    : _logo_path(logo_path.isEmpty() ? QCoreApplication::applicationDirPath() + "/logo_text_round.png"
-                                     : logo_path) {
+    : _logo_path(logo_path.isEmpty() ? default_logo_path() : logo_path) {
     setWindowTitle("Paylune");
     resize(1180, 720);
     setMinimumSize(960, 600);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -28,7 +29,8 @@ class App : public QWidget {
     Q_OBJECT
 public:
     /// Prepares the store (init_db) and shows the dashboard; a store failure here is thrown.
-    /// logo_path is the optional logo; empty means "logo_text_round.png" beside the program.
+    /// logo_path is the optional logo; empty means "logo_text_round.png" beside the program, else in
+    /// the installed share folder.
     explicit App(const QString& logo_path = {});
     ~App() override;
 
@@ -67,6 +69,9 @@ const std::vector<NavRow>& _NAV();
 
 /// Height of the logo shown 140 wide: 140 × height ÷ width, an exact half going to the even neighbour.
 int logo_height_for(int width, int height);
+
+/// The application icon of every window, from the sizes built into the program.
+QIcon app_icon();
 
 /// The address the logo and the version label open.
 QString product_web_page();
