@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -265,6 +266,12 @@ QWidget* App::_create_view(const QString& key) {
     return new HistoryView(_content);
 }
 
+void App::_show_by_key(const QString& key) {
+    _show(key);
+    if (_active_view != key) return;
+    if (auto* table = _views[key]->findChild<QTreeWidget*>()) table->setFocus(Qt::ShortcutFocusReason);
+}
+
 void App::_show_shortcuts() {
     ShortcutOverview overview(this);
     overview.exec();
@@ -335,7 +342,9 @@ void App::_show_steps(const QString& key) {
         _views[key] = created;
     }
     _reload_if_listing(key);
-    for (auto& [other_key, screen] : _views) screen->hide();
+    // The screen shown stays shown, so the keyboard focus stays where it was on it.
+    for (auto& [other_key, screen] : _views)
+        if (other_key != key) screen->hide();
     _views[key]->show();
     _highlight(key);
     _active_view = key;

@@ -58,9 +58,11 @@ public:
     static const std::vector<ActionRow<App>>& action_rows();
 
 private:
-    void _show_dashboard() { _show(QStringLiteral("dashboard")); }
-    void _show_payments() { _show(QStringLiteral("payments")); }
-    void _show_history() { _show(QStringLiteral("history")); }
+    void _show_dashboard() { _show_by_key(QStringLiteral("dashboard")); }
+    void _show_payments() { _show_by_key(QStringLiteral("payments")); }
+    void _show_history() { _show_by_key(QStringLiteral("history")); }
+    /// Shows the screen and puts the keyboard focus in its table, ready for the arrow keys.
+    void _show_by_key(const QString& key);
     void _quit() { close(); }
     void _show_shortcuts();
     void _step(bool back);

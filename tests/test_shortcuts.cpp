@@ -248,6 +248,9 @@ void ShortcutsTest::window_keys_switch_screens_and_quit() {
         press(window.app.get(), key);
         QCOMPARE(window.app->active_view(), std::optional<QString>(screen));
         QVERIFY(window.app->view(screen)->isVisible());
+        // The focus lands in the screen's table, ready for the arrow keys.
+        auto* focused = qobject_cast<QTreeWidget*>(QApplication::focusWidget());
+        QVERIFY(focused && window.app->view(screen)->isAncestorOf(focused));
     }
     press(window.app.get(), Qt::CTRL | Qt::Key_Q);
     QVERIFY(!window.app->isVisible());
