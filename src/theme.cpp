@@ -367,7 +367,9 @@ std::vector<int> column_text_needs(const QTreeWidget* tree, const std::vector<Co
         texts.reserve(tree->topLevelItemCount());
         for (int r = 0; r < tree->topLevelItemCount(); ++r)
             texts << tree->topLevelItem(r)->text(c);
-        const int cells = std::min(widest_text_advance(tree->font(), texts), widest_figure) + margins;
+        // A text wider than the widest figure (and than the column's own width) is cut, not given the room.
+        const int cap = std::max(widest_figure, columns[static_cast<std::size_t>(c)].width - margins);
+        const int cells = std::min(widest_text_advance(tree->font(), texts), cap) + margins;
         needs.push_back(std::max(tree->header()->sectionSizeHint(c), cells));
     }
     return needs;

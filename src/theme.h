@@ -139,8 +139,9 @@ void refit_columns(QTreeWidget* tree);
 /// What a cell's text needs on top of its own width: the delegate's inset and the style's text margin, each
 /// side.
 int cell_text_margins(const QTreeWidget* tree);
-/// The least width of each column that keeps its text: its heading and its widest cell whole (the cells
-/// no wider than WIDEST_FIGURE); MIN_COLUMN_WIDTH for the columns that give way, whose texts are not read.
+/// The least width of each column that keeps its text: its heading and its widest cell whole (a cell counts
+/// no wider than WIDEST_FIGURE or the column's own width, whichever is wider); MIN_COLUMN_WIDTH for the
+/// columns that give way, whose texts are not read.
 std::vector<int> column_text_needs(const QTreeWidget* tree, const std::vector<Column>& columns);
 /// The advance of the widest of the texts in the font, rounded up; measures only the texts that can be
 /// widest: digits that the font draws alike, next to digits or figure signs, count as one text.
