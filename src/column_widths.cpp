@@ -58,10 +58,11 @@ int shrink_from_the_right(std::vector<int>& widths, const std::vector<int>& floo
 
 } // namespace
 
-std::vector<int> fit_column_widths(const std::vector<ColumnRoom>& columns, int available, ShrinkPolicy policy) {
+std::vector<int> fit_column_widths(const std::vector<ColumnRoom>& columns, int available,
+                                   ShrinkPolicy policy) {
     std::vector<int> widths;
-    std::vector<int> giving_way;  // round one: only the columns that give way move
-    std::vector<int> keeping;     // round two: the others down to their whole text
+    std::vector<int> giving_way; // round one: only the columns that give way move
+    std::vector<int> keeping;    // round two: the others down to their whole text
     std::vector<int> minimum(columns.size(), MIN_COLUMN_WIDTH);
     for (const ColumnRoom& column : columns) {
         const int least = std::max(MIN_COLUMN_WIDTH, column.least);

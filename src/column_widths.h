@@ -32,7 +32,8 @@ struct ColumnRoom {
 /// is taken by the policy in three rounds, each only once the one before has nothing left: from the columns
 /// that give way, down to MIN_COLUMN_WIDTH; from the others, down to their least widths; from every column,
 /// down to MIN_COLUMN_WIDTH.
-std::vector<int> fit_column_widths(const std::vector<ColumnRoom>& columns, int available, ShrinkPolicy policy);
+std::vector<int> fit_column_widths(const std::vector<ColumnRoom>& columns, int available,
+                                   ShrinkPolicy policy);
 
 /// The same with every column giving way at the minimum width.
 std::vector<int> fit_column_widths(const std::vector<int>& widths, int available, ShrinkPolicy policy);

@@ -33,8 +33,10 @@ const std::vector<theme::Column>& ENTRY_COLUMNS() {
     static const std::vector<theme::Column> columns = {
         {"name", "Payment", 200, Qt::AlignLeft, theme::ColumnFit::gives_way},
         {"category", "Category", 120, Qt::AlignLeft, theme::ColumnFit::gives_way},
-        {"day", "Due", 60, Qt::AlignHCenter},           {"amount", "Scheduled", 95, Qt::AlignRight},
-        {"paid_amt", "Paid", 95, Qt::AlignRight},       {"status", "Status", 80, Qt::AlignHCenter},
+        {"day", "Due", 60, Qt::AlignHCenter},
+        {"amount", "Scheduled", 95, Qt::AlignRight},
+        {"paid_amt", "Paid", 95, Qt::AlignRight},
+        {"status", "Status", 80, Qt::AlignHCenter},
         {"date_paid", "Date Paid", 100, Qt::AlignHCenter},
     };
     return columns;

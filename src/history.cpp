@@ -54,8 +54,10 @@ const std::vector<theme::Column>& month_columns() {
 // What the detail pane needs beside the list to show a whole entry line: the line, the label's own two
 // pixels, the margins and the vertical scroll bar of a long month.
 int detail_need(const QScrollArea* scroll, const QLabel* body) {
-    const int line = QFontMetrics(body->font()).horizontalAdvance(QString(DETAIL_LINE_LENGTH, QLatin1Char('0')));
-    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll->verticalScrollBar());
+    const int line =
+        QFontMetrics(body->font()).horizontalAdvance(QString(DETAIL_LINE_LENGTH, QLatin1Char('0')));
+    const int bar =
+        scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll->verticalScrollBar());
     return line + 2 + DETAIL_MARGINS + bar;
 }
 
@@ -249,9 +251,10 @@ void HistoryView::_fit_list() {
         natural += std::max(columns[c].width, _column_needs[c]);
         least += std::max(MIN_COLUMN_WIDTH, _column_needs[c]);
     }
-    const int room = _split->width() - PANE_GAP - _list_bar->sizeHint().width() - detail_need(_detail_scroll, _detail_body);
-    const std::vector<int> widths =
-        fit_column_widths(rooms, std::clamp(room, least, std::max(least, natural)), ShrinkPolicy::proportional);
+    const int room = _split->width() - PANE_GAP - _list_bar->sizeHint().width() -
+                     detail_need(_detail_scroll, _detail_body);
+    const std::vector<int> widths = fit_column_widths(
+        rooms, std::clamp(room, least, std::max(least, natural)), ShrinkPolicy::proportional);
     for (std::size_t c = 0; c < widths.size(); ++c)
         _list->setColumnWidth(static_cast<int>(c), widths[c]);
     _list->setFixedWidth(std::accumulate(widths.begin(), widths.end(), 0) + 2 * _list->frameWidth());

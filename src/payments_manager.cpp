@@ -40,8 +40,10 @@ const std::vector<theme::Column>& COLUMNS() {
         {"amount", "Amount", 90, Qt::AlignRight},
         {"category", "Category", 115, Qt::AlignLeft, theme::ColumnFit::gives_way},
         {"day", "Due Day", 70, Qt::AlignHCenter},
-        {"balance", "Balance", 90, Qt::AlignRight},     {"start", "Start", 85, Qt::AlignHCenter},
-        {"end", "Last Payment", 115, Qt::AlignHCenter}, {"active", "Active", 60, Qt::AlignHCenter},
+        {"balance", "Balance", 90, Qt::AlignRight},
+        {"start", "Start", 85, Qt::AlignHCenter},
+        {"end", "Last Payment", 115, Qt::AlignHCenter},
+        {"active", "Active", 60, Qt::AlignHCenter},
         {"notes", "Notes", 160, Qt::AlignLeft, theme::ColumnFit::gives_way},
     };
     return columns;

@@ -5,12 +5,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QHelpEvent>
 #include <QStyleFactory>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -334,7 +334,8 @@ void fit_columns_to_view(QTreeWidget* tree, const std::vector<Column>& columns, 
 }
 
 void refit_columns(QTreeWidget* tree) {
-    if (QObject* fitter = tree->findChild<QObject*>(QStringLiteral("column_fitter"), Qt::FindDirectChildrenOnly))
+    if (QObject* fitter =
+            tree->findChild<QObject*>(QStringLiteral("column_fitter"), Qt::FindDirectChildrenOnly))
         static_cast<ColumnFitter*>(fitter)->refit();
 }
 

@@ -15,8 +15,8 @@ namespace {
 const std::vector<ColumnRoom> DASHBOARD{{200, 40, true}, {120, 40, true}, {60, 67, false}, {95, 115, false},
                                         {95, 87, false}, {80, 72, false}, {100, 96, false}};
 // The payments screen's: name, category and notes give way.
-const std::vector<ColumnRoom> PAYMENTS{{190, 40, true},  {90, 87, false},  {115, 40, true},
-                                       {70, 76, false},  {90, 87, false},  {85, 81, false},
+const std::vector<ColumnRoom> PAYMENTS{{190, 40, true},   {90, 87, false}, {115, 40, true},
+                                       {70, 76, false},   {90, 87, false}, {85, 81, false},
                                        {115, 114, false}, {60, 60, false}, {160, 40, true}};
 
 struct RoomCase {
@@ -41,9 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RoomTest,
     ::testing::Values(
         // Due and Scheduled widen to their texts (+7, +20): 777 wanted, 23 spare, 3 each and 2 left over.
-        RoomCase{"dashboard_wide", DASHBOARD, 800, ShrinkPolicy::proportional, {203, 123, 70, 118, 98, 84, 104}},
+        RoomCase{
+            "dashboard_wide", DASHBOARD, 800, ShrinkPolicy::proportional, {203, 123, 70, 118, 98, 84, 104}},
         // 88 missing: all of it from the name and the category, by what each has above 40.
-        RoomCase{"dashboard_narrow", DASHBOARD, 689, ShrinkPolicy::proportional, {141, 91, 67, 115, 95, 80, 100}},
+        RoomCase{
+            "dashboard_narrow", DASHBOARD, 689, ShrinkPolicy::proportional, {141, 91, 67, 115, 95, 80, 100}},
         // The names are at 40; the other 18 come from what Paid, Status and Date Paid have beyond their texts
         // (8, 8, 4); Due and Scheduled have nothing to spare.
         RoomCase{"dashboard_names_at_the_minimum",
@@ -52,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
                  ShrinkPolicy::proportional,
                  {40, 40, 67, 115, 87, 73, 97}},
         // Below every column's least: only then does a kept text give way, down to the minimum.
-        RoomCase{"dashboard_below_every_text", DASHBOARD, 300, ShrinkPolicy::proportional,
+        RoomCase{"dashboard_below_every_text",
+                 DASHBOARD,
+                 300,
+                 ShrinkPolicy::proportional,
                  {40, 40, 43, 45, 44, 43, 45}},
         // Notes first, then the category, then the name, each down to 40; Due Day widens for its heading.
         RoomCase{"payments_notes_then_category",
@@ -79,7 +84,8 @@ TEST(ColumnRooms, FillTheViewAndCutKeptTextsLast) {
     for (const auto* columns : {&DASHBOARD, &PAYMENTS}) {
         int least_with_names_gone = 0;
         for (const ColumnRoom& column : *columns)
-            least_with_names_gone += column.gives_way ? MIN_COLUMN_WIDTH : std::max(MIN_COLUMN_WIDTH, column.least);
+            least_with_names_gone +=
+                column.gives_way ? MIN_COLUMN_WIDTH : std::max(MIN_COLUMN_WIDTH, column.least);
         for (ShrinkPolicy policy : {ShrinkPolicy::proportional, ShrinkPolicy::rightmost_first}) {
             for (int available = 40 * static_cast<int>(columns->size()); available <= 1400; available += 7) {
                 const std::vector<int> fitted = fit_column_widths(*columns, available, policy);

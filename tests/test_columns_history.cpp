@@ -23,11 +23,26 @@ using namespace paylune::testing;
 
 namespace {
 
-const QStringList NAMES = {"Mortgage",       "Council Tax",        "Water",         "Electricity and gas",
-                           "Broadband",      "Mobile phones x3",   "Car insurance", "Home insurance",
-                           "Netflix",        "Gym membership",     "Childcare",     "School dinners",
-                           "Credit card",    "Car finance",        "TV licence",    "Pension top-up",
-                           "Savings pot",    "Groceries (weekly)", "Petrol",        "Window cleaner",
+const QStringList NAMES = {"Mortgage",
+                           "Council Tax",
+                           "Water",
+                           "Electricity and gas",
+                           "Broadband",
+                           "Mobile phones x3",
+                           "Car insurance",
+                           "Home insurance",
+                           "Netflix",
+                           "Gym membership",
+                           "Childcare",
+                           "School dinners",
+                           "Credit card",
+                           "Car finance",
+                           "TV licence",
+                           "Pension top-up",
+                           "Savings pot",
+                           "Groceries (weekly)",
+                           "Petrol",
+                           "Window cleaner",
                            "A very long subscription name here"};
 
 /// Two years of months, the last one current with 42 entries (a detail taller than the pane), incomes in
@@ -170,13 +185,35 @@ void TestColumnsHistory::a_month_with_huge_figures_keeps_the_list_whole() {
 
 void TestColumnsHistory::widest_text_is_found_without_measuring_every_text() {
     const QStringList fixture = {
-        "£1,111.11",   "£9,999.99",  "£-1,234.56", "£10,000.00",   "£0.00",       "2026-12-05",  "2027-01",
-        "Day 1",       "Day 28",     "✓ Paid",     "Unpaid",       "Café crème 😀", "👨‍👩‍👧‍👦 family",
-        "１２３４５",  "Ｗ１９",     "٣٤٥٦",      "A1 B2 C3",     "iiiiiiiiiiii", "WWWWW",       "September 2025",
-        "May 2025",    "£1e308",     "",           "12,34",        "1 1 1 1 1 1", "W1W",
+        "£1,111.11",
+        "£9,999.99",
+        "£-1,234.56",
+        "£10,000.00",
+        "£0.00",
+        "2026-12-05",
+        "2027-01",
+        "Day 1",
+        "Day 28",
+        "✓ Paid",
+        "Unpaid",
+        "Café crème 😀",
+        "👨‍👩‍👧‍👦 family",
+        "１２３４５",
+        "Ｗ１９",
+        "٣٤٥٦",
+        "A1 B2 C3",
+        "iiiiiiiiiiii",
+        "WWWWW",
+        "September 2025",
+        "May 2025",
+        "£1e308",
+        "",
+        "12,34",
+        "1 1 1 1 1 1",
+        "W1W",
     };
-    for (const QFont& font : {theme::table_font(10), theme::table_font(10, true), theme::mono_font(11),
-                              theme::ui_font(13)}) {
+    for (const QFont& font :
+         {theme::table_font(10), theme::table_font(10, true), theme::mono_font(11), theme::ui_font(13)}) {
         // Each text alone, and the whole fixture, against measuring each text.
         const QFontMetricsF metrics(font);
         qreal widest = 0;
@@ -188,8 +225,8 @@ void TestColumnsHistory::widest_text_is_found_without_measuring_every_text() {
         QCOMPARE(theme::widest_text_advance(font, fixture), static_cast<int>(std::ceil(widest)));
         // Without the widest text the answer follows the next one: no text is skipped by its length.
         QCOMPARE(theme::widest_text_advance(font, {"iiiiiiiiiiii", "WWWWW"}),
-                 static_cast<int>(std::ceil(
-                     std::max(metrics.horizontalAdvance("iiiiiiiiiiii"), metrics.horizontalAdvance("WWWWW")))));
+                 static_cast<int>(std::ceil(std::max(metrics.horizontalAdvance("iiiiiiiiiiii"),
+                                                     metrics.horizontalAdvance("WWWWW")))));
     }
     QCOMPARE(theme::widest_text_advance(theme::table_font(10), {}), 0);
 }
@@ -216,7 +253,8 @@ void TestColumnsHistory::list_widths_equal_those_of_measuring_every_cell() {
         qreal widest = 0;
         for (int r = 0; r < list->topLevelItemCount(); ++r)
             widest = std::max(widest, metrics.horizontalAdvance(list->topLevelItem(r)->text(c)));
-        const int cells = static_cast<int>(std::ceil(std::min(widest, widest_figure))) + theme::cell_text_margins(list);
+        const int cells =
+            static_cast<int>(std::ceil(std::min(widest, widest_figure))) + theme::cell_text_margins(list);
         const int expected = std::max({set_widths[c], cells, list->header()->sectionSizeHint(c)});
         QCOMPARE(list->columnWidth(c), expected);
     }

@@ -25,15 +25,15 @@ void make_household() {
     update_month_income(november.id, 48250.75);
     MonthRecord december = get_or_create_month(2026, 12);
     update_month_income(december.id, 3850);
-    const std::int64_t mortgage =
-        add_month_entry(december.id, "Mortgage with the Nationwide Building Society", 1234.56, "direct_debit", 28);
+    const std::int64_t mortgage = add_month_entry(
+        december.id, "Mortgage with the Nationwide Building Society", 1234.56, "direct_debit", 28);
     toggle_entry_paid(mortgage, 1, 1250.75);
     add_month_entry(december.id, "Council Tax", 145.50, "direct_debit", 1);
-    add_month_entry(december.id, "Home extension loan from the builder's own finance company", 12345.67, "loan",
-                    5);
+    add_month_entry(december.id, "Home extension loan from the builder's own finance company", 12345.67,
+                    "loan", 5);
     add_month_entry(december.id, "Café crème 😀 every morning before work", 4.50, "variable", std::nullopt);
-    const std::int64_t pension = add_month_entry(december.id, "Lottery win paid into the pension", 1234567.89,
-                                                 "other", 12);
+    const std::int64_t pension =
+        add_month_entry(december.id, "Lottery win paid into the pension", 1234567.89, "other", 12);
     toggle_entry_paid(pension, 1, std::nullopt);
 
     add_recurring_payment("Mortgage with the Nationwide Building Society", 1234.56, "direct_debit", 28,
@@ -48,7 +48,7 @@ void make_household() {
 struct Table {
     const char* screen;
     const char* tree;
-    QList<int> kept;  // the columns that keep their whole text
+    QList<int> kept; // the columns that keep their whole text
 };
 
 const QList<Table> TABLES = {
@@ -105,13 +105,15 @@ void TestColumnsScreens::money_and_dates_stay_whole_and_cut_cells_say_their_text
         QApplication::processEvents();
         // The columns fill the view, or (the history's list) the list is as wide as its columns.
         int sum = 0;
-        for (int c = 0; c < tree->columnCount(); ++c) sum += tree->columnWidth(c);
+        for (int c = 0; c < tree->columnCount(); ++c)
+            sum += tree->columnWidth(c);
         QCOMPARE(sum, tree->viewport()->width());
         for (int c : table.kept) {
             QVERIFY2(tree->columnWidth(c) >= tree->header()->sectionSizeHint(c),
                      qPrintable(where(table, -1, c) + " heading " + tree->headerItem()->text(c)));
             for (int r = 0; r < tree->topLevelItemCount(); ++r)
-                QVERIFY2(!cut(tree, r, c), qPrintable(where(table, r, c) + " " + tree->topLevelItem(r)->text(c)));
+                QVERIFY2(!cut(tree, r, c),
+                         qPrintable(where(table, r, c) + " " + tree->topLevelItem(r)->text(c)));
         }
         for (int r = 0; r < tree->topLevelItemCount(); ++r) {
             for (int c = 0; c < tree->columnCount(); ++c) {
@@ -130,8 +132,7 @@ void TestColumnsScreens::money_and_dates_stay_whole_and_cut_cells_say_their_text
         }
     }
     // The long names and notes are cut at the two smaller sizes, not when there is room for them.
-    if (size.width() <= 1180)
-        QVERIFY(cut_cells >= 3);
+    if (size.width() <= 1180) QVERIFY(cut_cells >= 3);
 }
 
 void TestColumnsScreens::hovering_a_cut_cell_shows_its_text_with_the_screens_own_tooltip() {
@@ -167,7 +168,8 @@ void TestColumnsScreens::hovering_a_cut_cell_shows_its_text_with_the_screens_own
     // A cut name of an unpaid row: its full text, a blank line, then when it is due.
     QVERIFY(cut(tree, extension, 0));
     QCOMPARE(hover(extension, 0),
-             QStringLiteral("Home extension loan from the builder's own finance company\n\n") + extension_due);
+             QStringLiteral("Home extension loan from the builder's own finance company\n\n") +
+                 extension_due);
     // The amount beside it is whole: only the due date.
     QVERIFY(!cut(tree, extension, 3));
     QCOMPARE(hover(extension, 3), extension_due);
@@ -199,8 +201,9 @@ void TestColumnsScreens::hovering_a_cut_cell_shows_its_text_with_the_screens_own
     QVERIFY(!projection.isEmpty());
     QCOMPARE(theme::cell_tooltip(payments, payments->topLevelItem(car), 4), projection);
     QVERIFY(cut(payments, mortgage_payment, 8));
-    QCOMPARE(theme::cell_tooltip(payments, payments->topLevelItem(mortgage_payment), 8),
-             QStringLiteral("Fixed rate until March 2027, then the lender's variable rate unless remortgaged"));
+    QCOMPARE(
+        theme::cell_tooltip(payments, payments->topLevelItem(mortgage_payment), 8),
+        QStringLiteral("Fixed rate until March 2027, then the lender's variable rate unless remortgaged"));
 }
 
 QTEST_MAIN(TestColumnsScreens)
