@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -31,6 +32,16 @@ constexpr int LOGO_WIDTH = 140;
 QString default_logo_path() {
     const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
     return QString::fromStdString(logo_file_for(folder).string());
+}
+
+/// The logo as read from its PNG file; null when the file is missing or no readable PNG. Naming the
+/// format spares loading the other image plugins to ask about the file, and unlike QPixmap's load the
+/// full-size picture is not kept in the pixmap cache. (A decode straight to the shown size would be
+/// cheaper, but the PNG reader's own scaling gives other pixels than the smooth scaling shown.)
+QImage read_logo(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 QString nav_style(const QColor& fill, const QColor& text) {
@@ -154,11 +165,11 @@ QWidget* App::_build_bottom_block(QWidget* parent) {
     row->setContentsMargins(14, 0, 14, 18);
     row->setSpacing(0);
     row->addStretch(1);
-    QPixmap picture(_logo_path);
+    const QImage picture = read_logo(_logo_path);
     if (!picture.isNull() && picture.width() > 0) {
-        _logo_img = std::make_unique<QPixmap>(
+        _logo_img = std::make_unique<QPixmap>(QPixmap::fromImage(
             picture.scaled(LOGO_WIDTH, logo_height_for(picture.width(), picture.height()), Qt::IgnoreAspectRatio,
-                           Qt::SmoothTransformation));
+                           Qt::SmoothTransformation)));
         _logo_label = new QLabel(block);
         _logo_label->setObjectName("_logo_lbl");
         _logo_label->setPixmap(*_logo_img);
