@@ -34,11 +34,12 @@ QString default_logo_path() {
     return QString::fromStdString(logo_file_for(folder).string());
 }
 
-/// The logo as read from its PNG file; null when the file is missing or no readable PNG. Naming the
-/// format spares loading the other image plugins to ask about the file, and unlike QPixmap's load the
-/// full-size picture is not kept in the pixmap cache. (A decode straight to the shown size would be
-/// cheaper, but the PNG reader's own scaling gives other pixels than the smooth scaling shown.)
-QImage read_logo(const QString& path) {
+/// The picture of a PNG file; null when the file is missing or no readable PNG. Naming the format
+/// spares loading the gif, ico and jpeg plugins to ask them about the file, and unlike QPixmap's load
+/// (or QIcon::addFile's) the picture is not kept in the pixmap cache. For the logo, a decode straight
+/// to the shown size would be cheaper, but the PNG reader's own scaling gives other pixels than the
+/// smooth scaling shown.
+QImage read_png(const QString& path) {
     QImageReader reader(path, "png");
     reader.setAutoDetectImageFormat(false);
     return reader.read();
@@ -72,7 +73,7 @@ QIcon app_icon() {
     QIcon icon;
     // 256 px stays out: the window would carry its quarter megabyte in _NET_WM_ICON for no gain.
     for (int size : {16, 24, 32, 48, 64, 128})
-        icon.addFile(QStringLiteral(":/icons/paylune-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(QPixmap::fromImage(read_png(QStringLiteral(":/icons/paylune-%1.png").arg(size))));
     return icon;
 }
 
@@ -165,7 +166,7 @@ QWidget* App::_build_bottom_block(QWidget* parent) {
     row->setContentsMargins(14, 0, 14, 18);
     row->setSpacing(0);
     row->addStretch(1);
-    const QImage picture = read_logo(_logo_path);
+    const QImage picture = read_png(_logo_path);
     if (!picture.isNull() && picture.width() > 0) {
         _logo_img = std::make_unique<QPixmap>(QPixmap::fromImage(
             picture.scaled(LOGO_WIDTH, logo_height_for(picture.width(), picture.height()), Qt::IgnoreAspectRatio,

@@ -1,8 +1,8 @@
 # Start-up levers: the first start's creation without syncs, the workbook module loaded on first use,
-# the logo read as PNG only.
+# the logo and the window icon read as PNG only.
 
 paylune_add_test(test_first_start LABEL core SOURCES test_first_start.cpp LIBS SQLite::SQLite3)
-paylune_add_test(test_logo_pixels LABEL gui SOURCES test_logo_pixels.cpp)
+paylune_add_test(test_startup_pictures LABEL gui SOURCES test_startup_pictures.cpp)
 
 # Built in a folder of its own: what lies beside it is up to each case.
 paylune_add_test(test_workbook_module LABEL gui SOURCES test_workbook_module.cpp report_fixture.h)

@@ -1,7 +1,8 @@
-// The sidebar's logo, read from its PNG file: the pixels shown are the smooth scaling of the whole
-// picture to 140 wide, for the real logo and for a picture with partly transparent edges.
+// The pictures read at start-up, each from its PNG file alone: the sidebar's logo, shown as the smooth
+// scaling of the whole picture to 140 wide, and the window icon with every size built in.
 #include <QtTest>
 
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -51,7 +52,7 @@ QImage smooth_scaling_of(const QString& path) {
 
 } // namespace
 
-class LogoPixelsTest : public QObject {
+class StartupPicturesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -79,6 +80,20 @@ private slots:
         QCOMPARE(differing, 0);
     }
 
+    void window_icon_holds_every_size_built_in_with_its_pixels() {
+        const QIcon icon = app_icon();
+        const QList<int> sizes = {16, 24, 32, 48, 64, 128};
+        QList<QSize> expected;
+        for (int size : sizes) expected << QSize(size, size);
+        QCOMPARE(icon.availableSizes(), expected);
+        for (int size : sizes) {
+            // As a pixmap, as the icon holds it (premultiplied, so partly transparent pixels round).
+            const QPixmap built_in(QStringLiteral(":/icons/paylune-%1.png").arg(size));
+            QVERIFY(!built_in.isNull());
+            QCOMPARE(icon.pixmap(QSize(size, size)).toImage(), built_in.toImage());
+        }
+    }
+
     // The file is read as PNG and nothing else: a picture of another kind under the name is no logo.
     void picture_of_another_kind_is_left_out() {
         TempStore store;
@@ -92,5 +107,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LogoPixelsTest)
-#include "test_logo_pixels.moc"
+QTEST_MAIN(StartupPicturesTest)
+#include "test_startup_pictures.moc"
