@@ -1,7 +1,12 @@
 # The workbook module paylune-xlsx.so (workbook_module.cpp with libxlsxwriter), opened by the core
 # (workbook_loader.cpp) when the first workbook is written: beside the program, else in the installed
 # library folder, PAYLUNE_MODULE_SUBDIR relative to the program's folder.
-file(RELATIVE_PATH PAYLUNE_MODULE_SUBDIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/paylune)
+set(PAYLUNE_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/paylune)
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_INSTALL_LIBDIR MATCHES "/${CMAKE_LIBRARY_ARCHITECTURE}$")
+    # A package's private libraries go in lib/<multiarch>/<package>, out of the linker's sight.
+    set(PAYLUNE_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/${CMAKE_LIBRARY_ARCHITECTURE}/paylune)
+endif()
+file(RELATIVE_PATH PAYLUNE_MODULE_SUBDIR ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${PAYLUNE_MODULE_INSTALL_DIR})
 set(PAYLUNE_MODULE_DEFINITION PAYLUNE_MODULE_SUBDIR="${PAYLUNE_MODULE_SUBDIR}")
 target_compile_definitions(paylune_core PRIVATE ${PAYLUNE_MODULE_DEFINITION})
 
