@@ -152,29 +152,6 @@ std::filesystem::path work_file(const std::string& name) {
     return setup().workdir / (file + ".db");
 }
 
-RawDb::RawDb(const std::filesystem::path& file) {
-    if (sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        std::string message = _db ? sqlite3_errmsg(_db) : "cannot open";
-        sqlite3_close(_db);
-        throw std::runtime_error(message + ": " + file.string());
-    }
-    sqlite3_busy_timeout(_db, 3000);
-}
-
-RawDb::~RawDb() { sqlite3_close(_db); }
-
-void RawDb::exec(const std::string& sql) {
-    if (sqlite3_exec(_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail(_db, sql);
-}
-
-std::int64_t RawDb::scalar(const std::string& sql) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) fail(_db, sql);
-    std::int64_t value = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
-    sqlite3_finalize(stmt);
-    return value;
-}
-
 namespace {
 
 /// Names of the indexes whose first column is month_entries.month_id.

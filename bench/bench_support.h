@@ -15,9 +15,7 @@
 
 #include "database.h"
 #include "generator.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include "support/raw_db.h"
 
 namespace paylune::bench {
 
@@ -50,7 +48,6 @@ void use_copy_of(const std::filesystem::path& base, const std::filesystem::path&
 /// A working file of the work folder, named after the benchmark.
 std::filesystem::path work_file(const std::string& name);
 
-/// A plain connection for set-up and clean-up outside the timed region.
 /// The stores a benchmark runs over: the 50-year file as the store makes it, the same without the
 /// month index, and a new store holding only what the action needs.
 enum class Db { full, no_index, empty };
@@ -70,18 +67,14 @@ inline std::filesystem::path big_db(Db db) { return db == Db::no_index ? setup()
 inline std::filesystem::path base_month_db(Db db) { return db == Db::empty ? setup().one_month_db : big_db(db); }
 inline std::filesystem::path base_reading_db(Db db) { return db == Db::empty ? setup().empty_db : big_db(db); }
 
-class RawDb {
-public:
-    explicit RawDb(const std::filesystem::path& file);
-    ~RawDb();
-    RawDb(const RawDb&) = delete;
-    RawDb& operator=(const RawDb&) = delete;
-    void exec(const std::string& sql);
-    std::int64_t scalar(const std::string& sql);
-    sqlite3* handle() const { return _db; }
+/// Another program's connection to a base or working file (the test-support library's): a failure
+/// throws, a locked file is waited on for up to 3 s, and a missing file is not created.
+inline constexpr testing::RawPolicy BENCH_CONNECTION{testing::throw_failure, testing::TextValues::every_byte,
+                                                     SQLITE_OPEN_READWRITE, 3000};
 
-private:
-    sqlite3* _db = nullptr;
+class RawDb : public testing::RawConnection {
+public:
+    explicit RawDb(const std::filesystem::path& file) : RawConnection(file, BENCH_CONNECTION) {}
 };
 
 /// Whether the file has an index leading with month_entries.month_id (init_db makes one in new files).

@@ -71,7 +71,15 @@ shoot mark_paid_dialog
 close_dialog "Mark as Paid"
 click_nav 169
 shoot payments
+xdotool mousemove 310 103 click 1
+sleep 0.7
+shoot payment_dialog
+close_dialog "Add Recurring Payment"
 click_nav 217
 shoot history
+# A click on the first month shows its detail beside the list.
+xdotool mousemove 300 188 click 1
+sleep 0.5
+shoot history_selected
 click_nav 121
 shoot dashboard_again

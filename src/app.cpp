@@ -129,7 +129,7 @@ QWidget* App::_build_sidebar() {
         button->setFixedSize(187, 42);
         button->setFont(theme::ui_font(13));
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(nav_style(Qt::transparent, QColor("#94a3b8")));
+        button->setStyleSheet(nav_style(Qt::transparent, theme::SECONDARY_TEXT));
         connect(button, &QPushButton::clicked, this, [this, key = row.key] { _show(key); });
         auto* holder = new QWidget(sidebar);
         auto* box = new QVBoxLayout(holder);
@@ -219,6 +219,8 @@ void App::_show(const QString& key) {
     run_store_action(this, [&] { _show_steps(key); });
 }
 
+// Every store read comes before the screens change, so a failed switch leaves the screen shown before, and
+// its highlight, as they were.
 void App::_show_steps(const QString& key) {
     if (!_views.count(key)) {
         QWidget* created = _create_view(key);
@@ -226,9 +228,9 @@ void App::_show_steps(const QString& key) {
         _content_grid->addWidget(created, 0, 0);
         _views[key] = created;
     }
+    _reload_if_listing(key);
     for (auto& [other_key, screen] : _views) screen->hide();
     _views[key]->show();
-    _reload_if_listing(key);
     _highlight(key);
     _active_view = key;
 }
@@ -236,8 +238,8 @@ void App::_show_steps(const QString& key) {
 void App::_highlight(const QString& key) {
     for (auto& [button_key, button] : _nav_buttons) {
         const bool active = button_key == key;
-        button->setStyleSheet(active ? nav_style(QColor("#16163a"), QColor("#a5b4fc"))
-                                     : nav_style(Qt::transparent, QColor("#94a3b8")));
+        button->setStyleSheet(active ? nav_style(QColor("#16163a"), theme::SELECTED_TEXT)
+                                     : nav_style(Qt::transparent, theme::SECONDARY_TEXT));
         button->setProperty("highlighted", active);
     }
 }

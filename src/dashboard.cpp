@@ -1,6 +1,5 @@
 #include "dashboard.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,7 +26,7 @@ namespace paylune {
 namespace {
 
 const QString DASH = QStringLiteral("—");
-const theme::RowTag PAID_TAG{QStringLiteral("paid"), QColor("#4ade80"), QColor("#041a0b")};
+const theme::RowTag PAID_TAG{QStringLiteral("paid"), theme::GREEN, QColor("#041a0b")};
 const theme::RowTag UNPAID_TAG{QStringLiteral("unpaid"), QColor("#fb7185"), QColor("#1a0408")};
 
 const std::vector<theme::Column>& ENTRY_COLUMNS() {
@@ -63,6 +62,12 @@ QStringList row_texts_for(const MonthEntry& entry) {
             date.empty() ? DASH : q(date)};
 }
 
+const QString ENTRY_GONE = QStringLiteral("This entry no longer exists");
+
+ButtonLook arrow_look() {
+    return {32, 32, theme::CARD, 6, 13, theme::BORDER};
+}
+
 QString income_field_style() {
     return QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 2px solid %3; border-radius: 6px; "
                           "padding: 0px 6px; }")
@@ -73,10 +78,10 @@ QString income_field_style() {
 
 const std::vector<CardConfig>& CARD_CONFIGS() {
     static const std::vector<CardConfig> cards = {
-        {QStringLiteral("💰"), QStringLiteral("Income"), QColor("#6366f1"), "income"},
+        {QStringLiteral("💰"), QStringLiteral("Income"), theme::ACCENT, "income"},
         {QStringLiteral("📤"), QStringLiteral("Total Out"), QColor("#f43f5e"), "total_out"},
         {QStringLiteral("💵"), QStringLiteral("Remaining"), QColor("#22d3ee"), "remaining"},
-        {QStringLiteral("🏦"), QStringLiteral("Total Savings"), QColor("#4ade80"), "total_savings"},
+        {QStringLiteral("🏦"), QStringLiteral("Total Savings"), theme::GREEN, "total_savings"},
     };
     return cards;
 }
@@ -101,9 +106,78 @@ DashboardView::DashboardView(QWidget* parent) : QFrame(parent) {
     _load();
 }
 
+const std::vector<ActionRow<DashboardView>>& DashboardView::_action_rows() {
+    using V = DashboardView;
+    static const std::vector<ActionRow<V>> rows = {
+        {{.key = "add_entry",
+          .button_name = "_add_btn",
+          .text = QStringLiteral("+ Add Entry"),
+          .plain_name = QStringLiteral("Add an entry"),
+          .look = toolbar_look(120, theme::ACCENT),
+          .in_row_menu = true,
+          .in_empty_menu = true},
+         &V::_add_entry},
+        {{.key = "edit_entry",
+          .button_name = "_edit_btn",
+          .text = QStringLiteral("✏  Edit"),
+          .plain_name = QStringLiteral("Edit the selected entry"),
+          .look = toolbar_look(80, theme::NEUTRAL_BUTTON),
+          .needs_row = true,
+          .in_row_menu = true},
+         &V::_edit_entry},
+        {{.key = "delete_entry",
+          .button_name = "_delete_btn",
+          .text = QStringLiteral("🗑  Delete"),
+          .plain_name = QStringLiteral("Delete the selected entry"),
+          .look = toolbar_look(90, theme::DESTRUCTIVE_BUTTON),
+          .needs_row = true,
+          .in_row_menu = true},
+         &V::_delete_entry},
+        {{.key = "mark_paid",
+          .button_name = "_mark_paid_btn",
+          .text = QStringLiteral("✔  Mark Paid"),
+          .plain_name = QStringLiteral("Mark the selected entry paid"),
+          .look = toolbar_look(110, theme::MARK_PAID_BUTTON),
+          .needs_row = true,
+          .in_row_menu = true},
+         &V::_mark_paid},
+        {{.key = "unmark_paid",
+          .button_name = "_unmark_btn",
+          .text = QStringLiteral("↩  Unmark"),
+          .plain_name = QStringLiteral("Mark the selected entry not paid"),
+          .look = toolbar_look(95, theme::NEUTRAL_BUTTON),
+          .needs_row = true,
+          .in_row_menu = true},
+         &V::_unmark_paid},
+        {{.key = "save_income",
+          .button_name = "_save_income_btn",
+          .text = QStringLiteral("Save"),
+          .plain_name = QStringLiteral("Save the income"),
+          .look = {60, 32, theme::ACCENT, 6, 12, std::nullopt},
+          .place = ButtonPlace::screen},
+         &V::_save_income},
+        {{.key = "previous_month",
+          .button_name = "_prev_btn",
+          .text = QStringLiteral("◀"),
+          .plain_name = QStringLiteral("Show the previous month"),
+          .look = arrow_look(),
+          .place = ButtonPlace::screen},
+         &V::_prev_month},
+        {{.key = "next_month",
+          .button_name = "_next_btn",
+          .text = QStringLiteral("▶"),
+          .plain_name = QStringLiteral("Show the next month"),
+          .look = arrow_look(),
+          .place = ButtonPlace::screen},
+         &V::_next_month},
+    };
+    return rows;
+}
+
 void DashboardView::_style() { theme::register_table_style("D"); }
 
 void DashboardView::_build() {
+    _actions.emplace(this, _action_rows());
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
@@ -131,21 +205,17 @@ QWidget* DashboardView::_build_navigation(QWidget* parent) {
     auto* row = new QHBoxLayout(group);
     row->setContentsMargins(18, 12, 18, 12);
     row->setSpacing(0);
-    QPushButton* prev = theme::make_button(group, QStringLiteral("◀"), 32, 32, theme::CARD, 6, 13, theme::BORDER);
-    prev->setObjectName("_prev_btn");
+    QPushButton* prev = _actions->make_button("previous_month", group);
     _month_lbl = theme::make_label(group, QString(), 16, theme::TEXT, true);
     _month_lbl->setObjectName("_month_lbl");
     _month_lbl->setFixedWidth(160);
     _month_lbl->setAlignment(Qt::AlignCenter);
-    QPushButton* next = theme::make_button(group, QStringLiteral("▶"), 32, 32, theme::CARD, 6, 13, theme::BORDER);
-    next->setObjectName("_next_btn");
+    QPushButton* next = _actions->make_button("next_month", group);
     row->addWidget(prev);
     row->addSpacing(8);
     row->addWidget(_month_lbl);
     row->addSpacing(8);
     row->addWidget(next);
-    connect(prev, &QPushButton::clicked, this, &DashboardView::_prev_month);
-    connect(next, &QPushButton::clicked, this, &DashboardView::_next_month);
     return group;
 }
 
@@ -160,14 +230,12 @@ QWidget* DashboardView::_build_income_group(QWidget* parent) {
     _income_entry->setFixedSize(110, 32);
     _income_entry->setFont(theme::ui_font(13));
     _income_entry->setStyleSheet(income_field_style());
-    QPushButton* save = theme::make_button(group, QStringLiteral("Save"), 60, 32, theme::ACCENT, 6, 12);
-    save->setObjectName("_save_income_btn");
+    QPushButton* save = _actions->make_button("save_income", group);
     row->addWidget(caption, 0, Qt::AlignVCenter);
     row->addWidget(_income_entry);
     row->addSpacing(8);
     row->addWidget(save);
-    connect(_income_entry, &QLineEdit::returnPressed, this, &DashboardView::_save_income);
-    connect(save, &QPushButton::clicked, this, &DashboardView::_save_income);
+    connect(_income_entry, &QLineEdit::returnPressed, _actions->action("save_income"), &QAction::trigger);
     return group;
 }
 
@@ -217,26 +285,7 @@ QWidget* DashboardView::_build_card(QWidget* parent, const CardConfig& config) {
 
 QWidget* DashboardView::_build_toolbar() {
     theme::Toolbar toolbar = theme::make_toolbar(this);
-    struct Action {
-        QString text;
-        int width;
-        QColor fill;
-        const char* name;
-        void (DashboardView::*run)();
-    };
-    const Action actions[] = {
-        {QStringLiteral("+ Add Entry"), 120, theme::ACCENT, "_add_btn", &DashboardView::_add_entry},
-        {QStringLiteral("✏  Edit"), 80, theme::NEUTRAL_BUTTON, "_edit_btn", &DashboardView::_edit_entry},
-        {QStringLiteral("🗑  Delete"), 90, theme::DESTRUCTIVE_BUTTON, "_delete_btn", &DashboardView::_delete_entry},
-        {QStringLiteral("✔  Mark Paid"), 110, theme::MARK_PAID_BUTTON, "_mark_paid_btn", &DashboardView::_mark_paid},
-        {QStringLiteral("↩  Unmark"), 95, theme::NEUTRAL_BUTTON, "_unmark_btn", &DashboardView::_unmark_paid},
-    };
-    for (const Action& action : actions) {
-        QPushButton* button = theme::make_toolbar_button(toolbar.card, action.text, action.width, action.fill);
-        button->setObjectName(action.name);
-        theme::add_toolbar_button(toolbar, button);
-        connect(button, &QPushButton::clicked, this, action.run);
-    }
+    _actions->fill_toolbar(toolbar);
     _status_lbl = theme::add_status_label(toolbar, "_status_lbl");
     return toolbar.card;
 }
@@ -244,18 +293,10 @@ QWidget* DashboardView::_build_toolbar() {
 QWidget* DashboardView::_build_table() {
     theme::TableCard table = theme::make_table_card(this, "_tree", ENTRY_COLUMNS(), "D");
     _tree = table.tree;
-    theme::stretch_columns_evenly(_tree, ENTRY_COLUMNS());
-    _tree->viewport()->installEventFilter(this);
+    theme::fit_columns_to_view(_tree, ENTRY_COLUMNS(), ShrinkPolicy::proportional);
+    activate_rows_with(_tree, _actions->action("mark_paid"), Qt::AllButtons);
     new EmptyTableHint(_tree, empty_month_hint_text(), "_empty_hint", [this] { update_from_recurring(); });
     return table.card;
-}
-
-bool DashboardView::eventFilter(QObject* watched, QEvent* event) {
-    if (_tree && watched == _tree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        _mark_paid();
-        return true;
-    }
-    return QFrame::eventFilter(watched, event);
 }
 
 void DashboardView::_load() {
@@ -336,25 +377,17 @@ void DashboardView::_save_income() {
         return;
     }
     if (!_month_data) return;
-    run_store_action(this, [&] {
-        update_month_income(_month_data->id, *income);
-        _month_data->income = *income;
-        _refresh_cards();
-    });
-}
-
-std::optional<MonthEntry> DashboardView::_selected_entry() const {
-    const std::optional<qint64> id = theme::selected_row_id(_tree);
-    if (!id) return std::nullopt;
-    for (const MonthEntry& entry : _entries)
-        if (entry.id == *id) return entry;
-    return std::nullopt;
+    run_store_write(
+        this,
+        [&] {
+            update_month_income(_month_data->id, *income);
+            _month_data->income = *income;
+        },
+        [this] { _refresh_cards(); });
 }
 
 std::optional<MonthEntry> DashboardView::_selected_or_say() {
-    std::optional<MonthEntry> entry = _selected_entry();
-    if (!entry) show_box(this, QMessageBox::Information, "Select", "Select an entry first.");
-    return entry;
+    return selected_or_say(this, _tree, _entries, QStringLiteral("Select an entry first."));
 }
 
 void DashboardView::_add_entry() {
@@ -363,10 +396,10 @@ void DashboardView::_add_entry() {
     dialog.exec();
     if (!dialog.result) return;
     const EntryFormResult& form = *dialog.result;
-    run_store_action(this, [&] {
-        add_month_entry(_month_data->id, form.name, form.amount, form.category, form.day_of_month);
-        _load();
-    });
+    run_store_write(
+        this,
+        [&] { add_month_entry(_month_data->id, form.name, form.amount, form.category, form.day_of_month); },
+        [this] { _load(); });
 }
 
 void DashboardView::_edit_entry() {
@@ -376,20 +409,18 @@ void DashboardView::_edit_entry() {
     dialog.exec();
     if (!dialog.result) return;
     const EntryFormResult& form = *dialog.result;
-    run_store_action(this, [&] {
-        update_entry(entry->id, form.name, form.amount, form.category, form.day_of_month, std::string());
-        _load();
-    });
+    run_record_write(
+        this,
+        [&] { return update_entry(entry->id, form.name, form.amount, form.category, form.day_of_month, ""); },
+        [this] { _load(); }, ENTRY_GONE);
 }
 
 void DashboardView::_delete_entry() {
     const std::optional<MonthEntry> entry = _selected_or_say();
     if (!entry) return;
     if (!ask_yes_no(this, "Delete", QStringLiteral("Delete '%1'?").arg(q(entry->name)))) return;
-    run_store_action(this, [&] {
-        delete_month_entry(entry->id);
-        _load();
-    });
+    run_store_write(
+        this, [&] { delete_month_entry(entry->id); }, [this] { _load(); });
 }
 
 void DashboardView::_mark_paid() {
@@ -403,10 +434,9 @@ void DashboardView::_mark_paid() {
     MarkPaidDialog dialog(this, *entry);
     dialog.exec();
     if (!dialog.result) return;
-    run_store_action(this, [&] {
-        toggle_entry_paid(entry->id, 1, *dialog.result);
-        _load();
-    });
+    run_record_write(
+        this, [&] { return toggle_entry_paid(entry->id, 1, *dialog.result); }, [this] { _load(); },
+        ENTRY_GONE);
 }
 
 void DashboardView::_unmark_paid() {
@@ -417,10 +447,8 @@ void DashboardView::_unmark_paid() {
                  QStringLiteral("'%1' is not marked as paid.").arg(q(entry->name)));
         return;
     }
-    run_store_action(this, [&] {
-        toggle_entry_paid(entry->id, 0);
-        _load();
-    });
+    run_record_write(
+        this, [&] { return toggle_entry_paid(entry->id, 0); }, [this] { _load(); }, ENTRY_GONE);
 }
 
 void DashboardView::import_statement() {
@@ -440,10 +468,8 @@ void DashboardView::import_statement() {
     dialog.exec();
     if (!dialog.result) return;
     StatementApplied applied;
-    run_store_action(this, [&] {
-        applied = apply_statement(_month_data->id, *dialog.result);
-        _load();
-    });
+    run_store_write(
+        this, [&] { applied = apply_statement(_month_data->id, *dialog.result); }, [this] { _load(); });
     if (applied.already_paid > 0)
         show_box(this, QMessageBox::Information, "Already Paid",
                  QStringLiteral("%1 of the checked entries had been marked paid meanwhile and were left as they are.")

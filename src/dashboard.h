@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database.h"
+#include "screen_actions.h"
 
 class QLabel;
 class QLineEdit;
@@ -53,6 +54,7 @@ public:
     int month() const { return _month; }
 
 private:
+    static const std::vector<ActionRow<DashboardView>>& _action_rows();
     void _style();
     void _build();
     QWidget* _build_top_bar();
@@ -74,7 +76,6 @@ private:
     void _step_to(int year, int month);
     void _save_income();
 
-    std::optional<MonthEntry> _selected_entry() const;
     /// The selected entry, or the "Select" box and absent.
     std::optional<MonthEntry> _selected_or_say();
     void _add_entry();
@@ -83,8 +84,7 @@ private:
     void _mark_paid();
     void _unmark_paid();
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
+    std::optional<ScreenActions> _actions;
     int _year = 0;
     int _month = 0;
     std::optional<MonthRecord> _month_data;

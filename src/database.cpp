@@ -8,6 +8,8 @@
 #include "sqlite_handle.h"
 #include "store_rows.h"
 
+#include <sqlite3.h>
+
 #include <system_error>
 
 namespace paylune {
@@ -231,6 +233,16 @@ template <typename... Values> void write_one(std::string_view sql, const Values&
     transaction.commit();
 }
 
+/// Runs one UPDATE of the row with an id, in its own transaction; false when no row has that id.
+template <typename... Values> bool update_existing(std::string_view sql, const Values&... values) {
+    Connection connection = _conn();
+    Transaction transaction(connection);
+    Statement(connection, sql).bind_all(values...).run();
+    const bool found = sqlite3_changes(connection.handle()) > 0;
+    transaction.commit();
+    return found;
+}
+
 /// Runs one INSERT with the values bound, in its own transaction, and gives the new row's id.
 template <typename... Values> std::int64_t insert_one(std::string_view sql, const Values&... values) {
     Connection connection = _conn();
@@ -384,21 +396,22 @@ std::int64_t add_month_entry(std::int64_t month_id, const std::string& name, dou
                       month_id, name, amount, category, day_of_month);
 }
 
-void toggle_entry_paid(std::int64_t entry_id, std::int64_t is_paid, std::optional<double> amount_paid) {
+bool toggle_entry_paid(std::int64_t entry_id, std::int64_t is_paid, std::optional<double> amount_paid) {
     if (is_paid != 0) {
-        write_one("UPDATE month_entries SET is_paid = ?, date_paid = ?, amount_paid = ? WHERE id = ?",
-                  is_paid, today_iso(), amount_paid, entry_id);
-    } else {
-        write_one("UPDATE month_entries SET is_paid = 0, date_paid = NULL, amount_paid = NULL WHERE id = ?",
-                  entry_id);
+        return update_existing(
+            "UPDATE month_entries SET is_paid = ?, date_paid = ?, amount_paid = ? WHERE id = ?", is_paid,
+            today_iso(), amount_paid, entry_id);
     }
+    return update_existing(
+        "UPDATE month_entries SET is_paid = 0, date_paid = NULL, amount_paid = NULL WHERE id = ?", entry_id);
 }
 
-void update_entry(std::int64_t entry_id, const std::string& name, double amount, const std::string& category,
+bool update_entry(std::int64_t entry_id, const std::string& name, double amount, const std::string& category,
                   std::optional<std::int64_t> day_of_month, std::optional<std::string> notes) {
-    write_one("UPDATE month_entries SET name = ?, amount = ?, category = ?, day_of_month = ?, notes = ? "
-              "WHERE id = ?",
-              name, amount, category, day_of_month, notes, entry_id);
+    return update_existing(
+        "UPDATE month_entries SET name = ?, amount = ?, category = ?, day_of_month = ?, notes = ? "
+        "WHERE id = ?",
+        name, amount, category, day_of_month, notes, entry_id);
 }
 
 void delete_month_entry(std::int64_t entry_id) {
@@ -425,15 +438,19 @@ std::int64_t add_recurring_payment(const std::string& name, double amount, const
                       stored_month_key(end_month), balance, notes);
 }
 
-void update_recurring_payment(std::int64_t pid, const std::string& name, double amount,
+bool update_recurring_payment(std::int64_t pid, const std::string& name, double amount,
                               const std::string& category, std::optional<std::int64_t> day_of_month,
                               std::optional<std::string> start_month, std::optional<std::string> end_month,
                               double balance, const std::string& notes, std::int64_t is_active) {
-    write_one(
+    return update_existing(
         "UPDATE recurring_payments SET name = ?, amount = ?, category = ?, day_of_month = ?, "
         "start_month = ?, end_month = ?, outstanding_balance = ?, notes = ?, is_active = ? WHERE id = ?",
         name, amount, category, day_of_month, stored_month_key(start_month), stored_month_key(end_month),
         balance, notes, is_active, pid);
+}
+
+bool set_recurring_active(std::int64_t pid, std::int64_t is_active) {
+    return update_existing("UPDATE recurring_payments SET is_active = ? WHERE id = ?", is_active, pid);
 }
 
 void delete_recurring_payment(std::int64_t pid) {

@@ -35,10 +35,14 @@ std::vector<MonthOverview> get_month_overviews();
 std::vector<MonthEntry> get_month_entries(std::int64_t month_id);
 std::int64_t add_month_entry(std::int64_t month_id, const std::string& name, double amount,
                              const std::string& category, std::optional<std::int64_t> day_of_month);
-/// Marks an entry paid (stamping today's date) or, with is_paid 0, not paid.
-void toggle_entry_paid(std::int64_t entry_id, std::int64_t is_paid,
+// The writes to one entry or one payment tell whether the record was there: false when no row has the id
+// (another program deleted it), in which case nothing changed.
+
+/// Marks an entry paid (stamping today's date) or, with is_paid 0, not paid; false when the entry is gone.
+bool toggle_entry_paid(std::int64_t entry_id, std::int64_t is_paid,
                        std::optional<double> amount_paid = std::nullopt);
-void update_entry(std::int64_t entry_id, const std::string& name, double amount, const std::string& category,
+/// Rewrites an entry's fields; false when the entry is gone.
+bool update_entry(std::int64_t entry_id, const std::string& name, double amount, const std::string& category,
                   std::optional<std::int64_t> day_of_month, std::optional<std::string> notes);
 void delete_month_entry(std::int64_t entry_id);
 
@@ -49,10 +53,13 @@ std::int64_t add_recurring_payment(const std::string& name, double amount, const
                                    std::optional<std::string> start_month,
                                    std::optional<std::string> end_month, double balance,
                                    const std::string& notes);
-void update_recurring_payment(std::int64_t pid, const std::string& name, double amount,
+/// Rewrites every field of a payment; false when the payment is gone.
+bool update_recurring_payment(std::int64_t pid, const std::string& name, double amount,
                               const std::string& category, std::optional<std::int64_t> day_of_month,
                               std::optional<std::string> start_month, std::optional<std::string> end_month,
                               double balance, const std::string& notes, std::int64_t is_active);
+/// Sets whether a payment is active, leaving its other fields as stored; false when the payment is gone.
+bool set_recurring_active(std::int64_t pid, std::int64_t is_active);
 void delete_recurring_payment(std::int64_t pid);
 void update_recurring_balance(std::int64_t pid, double new_balance);
 

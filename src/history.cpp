@@ -1,11 +1,9 @@
 #include "history.h"
 
-#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -31,8 +29,11 @@ namespace {
 
 const QColor CLOSED_TEXT{"#64748b"};
 constexpr int DETAIL_WRAP_LENGTH = 560;
-// Matches the text inset the table's row delegate paints with, on each side.
-constexpr int CELL_INSET = 7;
+// The widest figure a column widens for in full: amounts under ten million pounds, so the screen still
+// fits the window's first size when income, left and savings are all that wide. Wider texts (an amount
+// another program stored, say 1e308) are cut with an ellipsis rather than pushing the other columns out of
+// view.
+const QString WIDEST_FIGURE = QStringLiteral("£-9,999,999.99");
 
 const std::vector<theme::Column>& month_columns() {
     static const std::vector<theme::Column> columns = {
@@ -55,11 +56,13 @@ int text_width_of_column(const QTreeWidget* list, int column) {
 
 void fit_columns(QTreeWidget* list) {
     // The style's own text margin (and a pixel of rounding each side) comes on top of the delegate's inset.
-    const int margins = 2 * CELL_INSET + 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2);
+    const int margins =
+        2 * CELL_TEXT_INSET + 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2);
+    const int cap = QFontMetrics(list->font()).horizontalAdvance(WIDEST_FIGURE) + margins;
     int total = 0;
     for (int c = 0; c < list->columnCount(); ++c) {
         const int wanted = text_width_of_column(list, c) + margins;
-        const int width = std::max(month_columns()[static_cast<std::size_t>(c)].width, wanted);
+        const int width = widen_for_text(month_columns()[static_cast<std::size_t>(c)].width, wanted, cap);
         list->setColumnWidth(c, width);
         total += width;
     }
@@ -101,13 +104,6 @@ QStringList row_texts(const MonthRecord& month, const MonthSummary& summary, con
             money(summary.remaining), money(summary.total_savings), status};
 }
 
-QVBoxLayout* margin_box(int left, int top, int right, int bottom) {
-    auto* box = new QVBoxLayout;
-    box->setContentsMargins(left, top, right, bottom);
-    box->setSpacing(0);
-    return box;
-}
-
 } // namespace
 
 HistoryView::HistoryView(QWidget* parent) : QFrame(parent) {
@@ -117,40 +113,51 @@ HistoryView::HistoryView(QWidget* parent) : QFrame(parent) {
     _load();
 }
 
+const std::vector<ActionRow<HistoryView>>& HistoryView::_action_rows() {
+    using V = HistoryView;
+    static const std::vector<ActionRow<V>> rows = {
+        {{.key = "export_month",
+          .button_name = "export_btn",
+          .text = QStringLiteral("📥  Export Selected"),
+          .plain_name = QStringLiteral("Export the selected month"),
+          .look = toolbar_look(150, theme::SECONDARY_BUTTON),
+          .needs_row = true,
+          .in_row_menu = true},
+         &V::_export},
+        {{.key = "refresh",
+          .button_name = "refresh_btn",
+          .text = QStringLiteral("🔄  Refresh"),
+          .plain_name = QStringLiteral("Read every month again"),
+          .look = toolbar_look(100, theme::NEUTRAL_BUTTON),
+          .in_row_menu = true,
+          .in_empty_menu = true},
+         &V::_refresh},
+    };
+    return rows;
+}
+
 // The table theme was switched by the dashboard, which always exists first.
 void HistoryView::_style() {
     theme::register_table_style("H");
 }
 
 void HistoryView::_build() {
+    _actions.emplace(this, _action_rows());
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     grid->addWidget(theme::make_titled_top_bar(this, QStringLiteral("📅  Monthly History"),
                                                QStringLiteral("  —  Click to view · Double-click to export")),
                     0, 0);
-    QVBoxLayout* toolbar_box = margin_box(20, 16, 20, 0);
-    toolbar_box->addWidget(_build_toolbar());
-    grid->addLayout(toolbar_box, 1, 0);
-    QVBoxLayout* split_box = margin_box(20, 10, 20, 18);
-    split_box->addWidget(_build_split());
-    grid->addLayout(split_box, 2, 0);
+    grid->addWidget(theme::with_margins(_build_toolbar(), 20, 16, 20, 0), 1, 0);
+    grid->addWidget(theme::with_margins(_build_split(), 20, 10, 20, 18), 2, 0);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(2, 1);
 }
 
 QWidget* HistoryView::_build_toolbar() {
     theme::Toolbar toolbar = theme::make_toolbar(this);
-    QPushButton* export_button = theme::make_toolbar_button(
-        toolbar.card, QStringLiteral("📥  Export Selected"), 150, theme::SECONDARY_BUTTON);
-    export_button->setObjectName("export_btn");
-    connect(export_button, &QPushButton::clicked, this, &HistoryView::_export);
-    theme::add_toolbar_button(toolbar, export_button);
-    QPushButton* refresh_button =
-        theme::make_toolbar_button(toolbar.card, QStringLiteral("🔄  Refresh"), 100, theme::NEUTRAL_BUTTON);
-    refresh_button->setObjectName("refresh_btn");
-    connect(refresh_button, &QPushButton::clicked, this, &HistoryView::_load);
-    theme::add_toolbar_button(toolbar, refresh_button);
+    _actions->fill_toolbar(toolbar);
     return toolbar.card;
 }
 
@@ -166,11 +173,9 @@ QWidget* HistoryView::_build_split() {
     theme::TableCard table = theme::make_table_card(split, "_list", month_columns(), "H");
     _list = table.tree;
     fit_columns(_list);
-    _list->viewport()->installEventFilter(this);
+    activate_rows_with(_list, _actions->action("export_month"));
     connect(_list, &QTreeWidget::itemSelectionChanged, this, &HistoryView::_on_select);
-    QVBoxLayout* list_box = margin_box(0, 0, 12, 0);
-    list_box->addWidget(table.card);
-    grid->addLayout(list_box, 0, 0);
+    grid->addWidget(theme::with_margins(table.card, 0, 0, 12, 0), 0, 0);
 
     grid->addWidget(_build_detail_card(split), 0, 1);
     grid->setColumnStretch(1, 1);
@@ -188,9 +193,7 @@ QWidget* HistoryView::_build_detail_card(QWidget* parent) {
         theme::make_label(card, QStringLiteral("Select a month to view details"), 14, theme::TEXT, true);
     _detail_title->setObjectName("_detail_title");
     _detail_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QVBoxLayout* title_box = margin_box(16, 14, 16, 6);
-    title_box->addWidget(_detail_title);
-    grid->addLayout(title_box, 0, 0);
+    grid->addWidget(theme::with_margins(_detail_title, 16, 14, 16, 6), 0, 0);
 
     _detail_scroll = new QScrollArea(card);
     _detail_scroll->setObjectName("_detail_scroll");
@@ -221,17 +224,19 @@ QWidget* HistoryView::_build_detail_card(QWidget* parent) {
     column->addStretch(1);
     _detail_scroll->setWidget(holder);
 
-    QVBoxLayout* scroll_box = margin_box(4, 0, 4, 4);
-    scroll_box->addWidget(_detail_scroll);
-    grid->addLayout(scroll_box, 1, 0);
+    grid->addWidget(theme::with_margins(_detail_scroll, 4, 0, 4, 4), 1, 0);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(1, 1);
     return card;
 }
 
 void HistoryView::_load() {
-    run_store_action(this, [this] { _fill_table(); });
+    _fill_table();
     fit_columns(_list);
+}
+
+void HistoryView::_refresh() {
+    run_store_action(this, [this] { _load(); });
 }
 
 // Clearing the rows also empties the selection; the detail pane keeps what it shows.
@@ -248,17 +253,8 @@ void HistoryView::_fill_table() {
     }
 }
 
-std::optional<MonthRecord> HistoryView::_selected_month() const {
-    const std::optional<qint64> id = theme::selected_row_id(_list);
-    if (!id) return std::nullopt;
-    for (const MonthRecord& month : _months) {
-        if (month.id == *id) return month;
-    }
-    return std::nullopt;
-}
-
 void HistoryView::_on_select() {
-    const std::optional<MonthRecord> month = _selected_month();
+    const std::optional<MonthRecord> month = selected_record(_list, _months);
     if (!month) return;
     MonthSummary summary;
     std::vector<MonthEntry> entries;
@@ -274,12 +270,9 @@ void HistoryView::_on_select() {
 }
 
 void HistoryView::_export() {
-    const std::optional<MonthRecord> month = _selected_month();
-    if (!month) {
-        show_box(this, QMessageBox::Information, QStringLiteral("Select"),
-                 QStringLiteral("Select a month first."));
-        return;
-    }
+    const std::optional<MonthRecord> month =
+        selected_or_say(this, _list, _months, QStringLiteral("Select a month first."));
+    if (!month) return;
     std::vector<MonthEntry> entries;
     MonthSummary summary;
     const bool read = run_store_action(this, [&] {
@@ -294,16 +287,6 @@ void HistoryView::show_trend() {
     if (!run_store_action(this, [&] { overviews = get_month_overviews(); })) return;
     TrendDialog dialog(this, std::move(overviews));
     dialog.exec();
-}
-
-// A double click anywhere on the month list exports; its first click has already selected the row.
-bool HistoryView::eventFilter(QObject* watched, QEvent* event) {
-    if (_list && watched == _list->viewport() && event->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        _export();
-        return true;
-    }
-    return QFrame::eventFilter(watched, event);
 }
 
 } // namespace paylune

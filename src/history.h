@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database.h"
+#include "screen_actions.h"
 
 class QLabel;
 class QScrollArea;
@@ -17,27 +18,29 @@ namespace paylune {
 class HistoryView : public QFrame {
     Q_OBJECT
 public:
+    /// Lists every month on record; a store failure here is thrown to the caller, so no empty screen is
+    /// shown.
     explicit HistoryView(QWidget* parent = nullptr);
 
-    /// Reads every month and its totals from the store again and refills the month table.
+    /// Reads every month and its totals from the store again and refills the month table; a store failure
+    /// is thrown to the caller and leaves the table as it was.
     void _load();
     /// Opens the chart of every month on record.
     void show_trend();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
+    static const std::vector<ActionRow<HistoryView>>& _action_rows();
     void _style();
     void _build();
     QWidget* _build_toolbar();
     QWidget* _build_split();
     QWidget* _build_detail_card(QWidget* parent);
     void _fill_table();
-    std::optional<MonthRecord> _selected_month() const;
+    void _refresh();
     void _on_select();
     void _export();
 
+    std::optional<ScreenActions> _actions;
     std::vector<MonthRecord> _months;
     QTreeWidget* _list = nullptr;
     QLabel* _detail_title = nullptr;

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QMessageBox>
 
 #include <exception>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include "command_line.h"
 #include "data_location.h"
 #include "database.h"
+#include "message_box.h"
 #include "single_instance.h"
 #include "theme.h"
 
@@ -47,10 +47,10 @@ int run_window(int& argc, char** argv, const std::filesystem::path& data_dir) {
         window.show();
         return app.exec();
     } catch (const std::exception& failure) {
-        QMessageBox::critical(nullptr, "Paylune",
-                              QStringLiteral("Paylune could not start with its data file:\n%1\n\n%2")
-                                  .arg(QString::fromStdString(paylune::db_path().string()),
-                                       QString::fromUtf8(failure.what())));
+        paylune::show_box(
+            nullptr, QMessageBox::Critical, "Paylune",
+            QStringLiteral("Paylune could not start with its data file:\n%1\n\n%2")
+                .arg(QString::fromStdString(paylune::db_path().string()), QString::fromUtf8(failure.what())));
         return 1;
     }
 }

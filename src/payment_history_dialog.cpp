@@ -111,7 +111,7 @@ QWidget* PaymentHistoryDialog::_build_heading(const RecurringPayment& payment) {
 QWidget* PaymentHistoryDialog::_build_list(const PaymentHistory& history) {
     theme::TableCard table = theme::make_table_card(this, "_months_tree", COLUMNS(), "I");
     _tree = table.tree;
-    theme::stretch_columns_evenly(_tree, COLUMNS());
+    theme::fit_columns_to_view(_tree, COLUMNS(), ShrinkPolicy::proportional);
     for (const PaymentMonth& month : history.months) theme::add_row(_tree, month.entry_id, row_texts(month), ROW_TAG);
     return table.card;
 }

@@ -1,10 +1,8 @@
 #include "payments_manager.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -33,7 +31,7 @@ const QString NO_PAYMENTS_HINT =
     QStringLiteral("No recurring payments yet — click “+ Add Payment” (or here) to add the first one");
 
 const theme::RowTag ACTIVE_TAG{"active", theme::TEXT, std::nullopt};
-const theme::RowTag INACTIVE_TAG{"inactive", QColor("#475569"), QColor("#0d0d1a")};
+const theme::RowTag INACTIVE_TAG{"inactive", theme::MUTED, QColor("#0d0d1a")};
 const theme::RowTag ENDING_SOON_TAG{"ending_soon", theme::GOLD, std::nullopt};
 
 const std::vector<theme::Column>& COLUMNS() {
@@ -50,45 +48,6 @@ const std::vector<theme::Column>& COLUMNS() {
 QString from_utf8(const std::string& text) {
     return QString::fromStdString(text);
 }
-
-/// Keeps the columns filling the table: extra width is shared evenly; missing width comes out of the
-/// rightmost columns first (the notes), none narrower than 40, so the amounts stay readable.
-class ColumnFit : public QObject {
-public:
-    ColumnFit(QTreeWidget* tree, std::vector<int> widths)
-        : QObject(tree), _tree(tree), _widths(std::move(widths)) {
-        tree->viewport()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize && watched == _tree->viewport()) _fit(_tree->viewport()->width());
-        return false;
-    }
-
-private:
-    void _fit(int available) {
-        const int count = static_cast<int>(_widths.size());
-        int slack = available;
-        for (int width : _widths)
-            slack -= width;
-        std::vector<int> fitted = _widths;
-        if (slack >= 0) {
-            for (int c = 0; c < count; ++c)
-                fitted[c] += slack / count + (c >= count - slack % count ? 1 : 0);
-        } else {
-            for (int c = count - 1; c >= 0 && slack < 0; --c) {
-                const int taken = std::min(-slack, std::max(0, fitted[c] - 40));
-                fitted[c] -= taken;
-                slack += taken;
-            }
-        }
-        for (int c = 0; c < count; ++c)
-            _tree->setColumnWidth(c, fitted[c]);
-    }
-
-    QTreeWidget* _tree;
-    std::vector<int> _widths;
-};
 
 bool is_active(const RecurringPayment& payment) {
     return payment.is_active.value_or(0) != 0;
@@ -128,6 +87,8 @@ QStringList cell_texts(const RecurringPayment& p) {
     };
 }
 
+const QString PAYMENT_GONE = QStringLiteral("This payment no longer exists");
+
 constexpr int BALANCE_COLUMN = 4;
 
 QString projection_tooltip(const RecurringPayment& payment, const LocalTime& today) {
@@ -154,11 +115,51 @@ PaymentsManagerView::PaymentsManagerView(QWidget* parent) : QFrame(parent) {
     _load();
 }
 
+const std::vector<ActionRow<PaymentsManagerView>>& PaymentsManagerView::_action_rows() {
+    using V = PaymentsManagerView;
+    static const std::vector<ActionRow<V>> rows = {
+        {{.key = "add_payment",
+          .button_name = "_add_btn",
+          .text = QStringLiteral("+ Add Payment"),
+          .plain_name = QStringLiteral("Add a recurring payment"),
+          .look = toolbar_look(130, theme::ACCENT),
+          .in_row_menu = true,
+          .in_empty_menu = true},
+         &V::_add},
+        {{.key = "edit_payment",
+          .button_name = "_edit_btn",
+          .text = QStringLiteral("✏  Edit"),
+          .plain_name = QStringLiteral("Edit the selected payment"),
+          .look = toolbar_look(80, theme::NEUTRAL_BUTTON),
+          .needs_row = true,
+          .in_row_menu = true},
+         &V::_edit},
+        {{.key = "delete_payment",
+          .button_name = "_delete_btn",
+          .text = QStringLiteral("🗑  Delete"),
+          .plain_name = QStringLiteral("Delete the selected payment"),
+          .look = toolbar_look(90, theme::DESTRUCTIVE_BUTTON),
+          .needs_row = true,
+          .in_row_menu = true},
+         &V::_delete},
+        {{.key = "toggle_active",
+          .button_name = "_toggle_btn",
+          .text = QStringLiteral("⏸  Toggle Active"),
+          .plain_name = QStringLiteral("Switch the selected payment on or off"),
+          .look = toolbar_look(130, theme::SECONDARY_BUTTON),
+          .needs_row = true,
+          .in_row_menu = true},
+         &V::_toggle_active},
+    };
+    return rows;
+}
+
 void PaymentsManagerView::_style() {
     theme::register_table_style("P");
 }
 
 void PaymentsManagerView::_build() {
+    _actions.emplace(this, _action_rows());
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
@@ -173,18 +174,7 @@ void PaymentsManagerView::_build() {
 
 QWidget* PaymentsManagerView::_build_toolbar() {
     theme::Toolbar toolbar = theme::make_toolbar(this);
-    auto add_button = [&](const QString& text, int width, const QColor& fill, const QString& name,
-                          void (PaymentsManagerView::*action)()) {
-        QPushButton* button = theme::make_toolbar_button(toolbar.card, text, width, fill);
-        button->setObjectName(name);
-        connect(button, &QPushButton::clicked, this, action);
-        theme::add_toolbar_button(toolbar, button);
-    };
-    add_button("+ Add Payment", 130, theme::ACCENT, "_add_btn", &PaymentsManagerView::_add);
-    add_button("✏  Edit", 80, theme::NEUTRAL_BUTTON, "_edit_btn", &PaymentsManagerView::_edit);
-    add_button("🗑  Delete", 90, theme::DESTRUCTIVE_BUTTON, "_delete_btn", &PaymentsManagerView::_delete);
-    add_button("⏸  Toggle Active", 130, theme::SECONDARY_BUTTON, "_toggle_btn",
-               &PaymentsManagerView::_toggle_active);
+    _actions->fill_toolbar(toolbar);
     _info_lbl = theme::add_status_label(toolbar, "_info_lbl");
     return toolbar.card;
 }
@@ -195,23 +185,13 @@ QWidget* PaymentsManagerView::_build_table() {
     // Narrower heading padding than the other tables: "Due Day", "Active" and "Last Payment" in bold
     // would not fit their columns otherwise.
     _tree->setStyleSheet(_tree->styleSheet() + "QHeaderView::section { padding: 0px 5px; }");
-    std::vector<int> widths;
-    for (const theme::Column& column : COLUMNS())
-        widths.push_back(column.width);
-    new ColumnFit(_tree, std::move(widths));
-    // Watch the viewport so a double-click on the empty area also reaches _edit.
-    _tree->viewport()->installEventFilter(this);
+    // Missing width comes out of the notes and the other rightmost columns first, so the amounts stay
+    // readable.
+    theme::fit_columns_to_view(_tree, COLUMNS(), ShrinkPolicy::rightmost_first);
+    // A double-click on the empty area also reaches _edit, which then asks for a selection.
+    activate_rows_with(_tree, _actions->action("edit_payment"));
     new EmptyTableHint(_tree, NO_PAYMENTS_HINT, "_empty_hint", [this] { _add(); });
     return table.card;
-}
-
-bool PaymentsManagerView::eventFilter(QObject* watched, QEvent* event) {
-    if (_tree && watched == _tree->viewport() && event->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        _edit();
-        return true;
-    }
-    return QFrame::eventFilter(watched, event);
 }
 
 void PaymentsManagerView::_load() {
@@ -230,19 +210,8 @@ void PaymentsManagerView::_load() {
     _info_lbl->setText(status_text(active_count, total));
 }
 
-std::optional<RecurringPayment> PaymentsManagerView::_selected_payment() const {
-    const std::optional<qint64> id = theme::selected_row_id(_tree);
-    if (!id) return std::nullopt;
-    for (const RecurringPayment& payment : _payments) {
-        if (payment.id == *id) return payment;
-    }
-    return std::nullopt;
-}
-
 std::optional<RecurringPayment> PaymentsManagerView::_selected_or_tell() {
-    std::optional<RecurringPayment> payment = _selected_payment();
-    if (!payment) show_box(this, QMessageBox::Information, "Select", "Select a payment first.");
-    return payment;
+    return selected_or_say(this, _tree, _payments, QStringLiteral("Select a payment first."));
 }
 
 void PaymentsManagerView::_add() {
@@ -250,11 +219,13 @@ void PaymentsManagerView::_add() {
     dialog.exec();
     if (!dialog.result) return;
     const RecurringFormResult& r = *dialog.result;
-    run_store_action(this, [&] {
-        add_recurring_payment(r.name, r.amount, r.category, r.day_of_month, r.start_month, r.end_month,
-                              r.outstanding_balance, r.notes);
-        _load();
-    });
+    run_store_write(
+        this,
+        [&] {
+            add_recurring_payment(r.name, r.amount, r.category, r.day_of_month, r.start_month, r.end_month,
+                                  r.outstanding_balance, r.notes);
+        },
+        [this] { _load(); });
 }
 
 void PaymentsManagerView::_edit() {
@@ -264,11 +235,14 @@ void PaymentsManagerView::_edit() {
     dialog.exec();
     if (!dialog.result) return;
     const RecurringFormResult& r = *dialog.result;
-    run_store_action(this, [&] {
-        update_recurring_payment(payment->id, r.name, r.amount, r.category, r.day_of_month, r.start_month,
-                                 r.end_month, r.outstanding_balance, r.notes, r.is_active);
-        _load();
-    });
+    run_record_write(
+        this,
+        [&] {
+            return update_recurring_payment(payment->id, r.name, r.amount, r.category, r.day_of_month,
+                                            r.start_month, r.end_month, r.outstanding_balance, r.notes,
+                                            r.is_active);
+        },
+        [this] { _load(); }, PAYMENT_GONE);
 }
 
 void PaymentsManagerView::_delete() {
@@ -277,22 +251,17 @@ void PaymentsManagerView::_delete() {
     const QString question =
         QStringLiteral("Delete '%1'?\n\nThis won't affect past month entries.").arg(from_utf8(payment->name));
     if (!ask_yes_no(this, "Delete", question)) return;
-    run_store_action(this, [&] {
-        delete_recurring_payment(payment->id);
-        _load();
-    });
+    run_store_write(
+        this, [&] { delete_recurring_payment(payment->id); }, [this] { _load(); });
 }
 
 void PaymentsManagerView::_toggle_active() {
     const std::optional<RecurringPayment> payment = _selected_or_tell();
     if (!payment) return;
-    const RecurringPayment& p = *payment;
-    run_store_action(this, [&] {
-        update_recurring_payment(p.id, p.name, p.amount, p.category.value_or(""), p.day_of_month,
-                                 p.start_month, p.end_month, p.outstanding_balance.value_or(0),
-                                 p.notes.value_or(""), is_active(p) ? 0 : 1);
-        _load();
-    });
+    // Only the flag is written, so another window's edit of the other fields since this screen's load stays.
+    run_record_write(
+        this, [&] { return set_recurring_active(payment->id, is_active(*payment) ? 0 : 1); },
+        [this] { _load(); }, PAYMENT_GONE);
 }
 
 void PaymentsManagerView::show_payment_history() {

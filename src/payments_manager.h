@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database.h"
+#include "screen_actions.h"
 
 class QLabel;
 class QTreeWidget;
@@ -24,19 +25,19 @@ public:
     void show_payment_history();
 
 private:
+    static const std::vector<ActionRow<PaymentsManagerView>>& _action_rows();
     void _style();
     void _build();
     QWidget* _build_toolbar();
     QWidget* _build_table();
-    std::optional<RecurringPayment> _selected_payment() const;
     /// The selected payment, or absent after telling the user to select one.
     std::optional<RecurringPayment> _selected_or_tell();
     void _add();
     void _edit();
     void _delete();
     void _toggle_active();
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
+    std::optional<ScreenActions> _actions;
     std::vector<RecurringPayment> _payments;
     QTreeWidget* _tree = nullptr;
     QLabel* _info_lbl = nullptr;

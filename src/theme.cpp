@@ -15,7 +15,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <set>
+#include <map>
+#include <stdexcept>
 
 namespace paylune::theme {
 namespace {
@@ -74,9 +75,17 @@ QHeaderView::section { background-color: %5; color: %6; font-weight: bold; borde
         .arg(hex(ROW_BG), hex(TEXT), hex(SELECTED_BG), hex(SELECTED_TEXT), hex(HEADING_BG), hex(HEADING_TEXT));
 }
 
-std::set<QString>& registered_styles() {
-    static std::set<QString> names;
-    return names;
+// The screens' named copies of the table style, registered by each screen's _style before its table is made.
+std::map<QString, QString>& registered_styles() {
+    static std::map<QString, QString> sheets;
+    return sheets;
+}
+
+const QString& registered_style(const QString& name) {
+    const auto found = registered_styles().find(name);
+    if (found == registered_styles().end())
+        throw std::logic_error("the table style " + name.toStdString() + " was never registered");
+    return found->second;
 }
 
 // The table's own scroll bar stays hidden; the card's bar in column 1 mirrors it both ways.
@@ -88,10 +97,11 @@ void couple_scroll_bars(QTreeWidget* tree, QScrollBar* outer) {
     outer->setRange(inner->minimum(), inner->maximum());
 }
 
-class EvenColumnStretch : public QObject {
+// Refits the columns to the viewport's width whenever it changes.
+class ColumnFitter : public QObject {
 public:
-    EvenColumnStretch(QTreeWidget* tree, std::vector<int> widths)
-        : QObject(tree), _tree(tree), _widths(std::move(widths)) {}
+    ColumnFitter(QTreeWidget* tree, std::vector<int> widths, ShrinkPolicy policy)
+        : QObject(tree), _tree(tree), _widths(std::move(widths)), _policy(policy) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Resize && watched == _tree->viewport()) fit(_tree->viewport()->width());
@@ -100,45 +110,14 @@ public:
 
 private:
     void fit(int available) {
-        const int count = static_cast<int>(_widths.size());
-        if (count == 0) return;
-        int slack = available;
-        for (int width : _widths) slack -= width;
-        slack < 0 ? shrink(-slack) : widen(slack);
-    }
-
-    // Extra width is shared evenly; the remainder goes to the rightmost columns.
-    void widen(int slack) {
-        const int count = static_cast<int>(_widths.size());
-        for (int c = 0; c < count; ++c) {
-            const int share = slack / count + (c >= count - slack % count ? 1 : 0);
-            _tree->setColumnWidth(c, _widths[static_cast<std::size_t>(c)] + share);
-        }
-    }
-
-    // Missing width comes from each column in proportion to what it has above the minimum, so wide
-    // text columns give way before the narrow day and amount columns.
-    void shrink(int missing) {
-        int spare = 0;
-        for (int width : _widths) spare += std::max(0, width - 40);
-        missing = std::min(missing, spare);
-        std::vector<int> widths = _widths;
-        if (spare == 0) missing = 0; // every column is at the minimum already
-        spare = std::max(spare, 1);
-        int cut_so_far = 0;
-        for (std::size_t c = 0; c < widths.size(); ++c) {
-            const int own = std::max(0, widths[c] - 40);
-            const int cut = static_cast<int>(static_cast<long long>(missing) * own / spare);
-            widths[c] -= cut;
-            cut_so_far += cut;
-        }
-        // What the rounding left over comes off the widest column, so no horizontal scrolling starts.
-        *std::max_element(widths.begin(), widths.end()) -= missing - cut_so_far;
-        for (std::size_t c = 0; c < widths.size(); ++c) _tree->setColumnWidth(static_cast<int>(c), widths[c]);
+        const std::vector<int> fitted = fit_column_widths(_widths, available, _policy);
+        for (std::size_t c = 0; c < fitted.size(); ++c)
+            _tree->setColumnWidth(static_cast<int>(c), fitted[c]);
     }
 
     QTreeWidget* _tree;
     std::vector<int> _widths;
+    ShrinkPolicy _policy;
 };
 
 QColor hover_for(const QColor& fill) { return fill.lighter(fill.lightness() < 40 ? 160 : 125); }
@@ -198,10 +177,6 @@ QPushButton* make_button(QWidget* parent, const QString& text, int width, int he
                               .arg(radius)
                               .arg(hex(hover.value_or(hover_for(fill)))));
     return button;
-}
-
-QPushButton* make_toolbar_button(QWidget* parent, const QString& text, int width, const QColor& fill) {
-    return make_button(parent, text, width, 34, fill, 7, 12);
 }
 
 QWidget* with_margins(QWidget* widget, int left, int top, int right, int bottom) {
@@ -281,13 +256,15 @@ QLabel* add_status_label(Toolbar& toolbar, const QString& object_name) {
     return label;
 }
 
-void stretch_columns_evenly(QTreeWidget* tree, const std::vector<Column>& columns) {
+void fit_columns_to_view(QTreeWidget* tree, const std::vector<Column>& columns, ShrinkPolicy policy) {
     std::vector<int> widths;
     for (const Column& column : columns) widths.push_back(column.width);
-    tree->viewport()->installEventFilter(new EvenColumnStretch(tree, std::move(widths)));
+    tree->viewport()->installEventFilter(new ColumnFitter(tree, std::move(widths), policy));
 }
 
-void register_table_style(const QString& style_prefix) { registered_styles().insert(style_prefix + ".Treeview"); }
+void register_table_style(const QString& style_prefix) {
+    registered_styles().try_emplace(style_prefix + ".Treeview", table_style_sheet());
+}
 
 TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::vector<Column>& columns,
                           const QString& style_prefix) {
@@ -300,7 +277,7 @@ TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::
     table.tree = new QTreeWidget(table.card);
     table.tree->setObjectName(tree_name);
     table.tree->setProperty("tableStyle", style_prefix + ".Treeview");
-    table.tree->setStyleSheet(table_style_sheet());
+    table.tree->setStyleSheet(registered_style(style_prefix + ".Treeview"));
     table.tree->setFont(table_font(10));
     table.tree->header()->setFont(table_font(10, true));
     table.tree->setRootIsDecorated(false);
@@ -314,7 +291,7 @@ TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::
     table.tree->setItemDelegate(new RowDelegate(table.tree));
     table.tree->header()->setStretchLastSection(false);
     table.tree->header()->setSectionsMovable(false);
-    table.tree->header()->setMinimumSectionSize(40);
+    table.tree->header()->setMinimumSectionSize(MIN_COLUMN_WIDTH);
     table.tree->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     QStringList headings;
@@ -363,14 +340,13 @@ std::optional<qint64> selected_row_id(const QTreeWidget* tree) {
 RowDelegate::RowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    constexpr int text_inset = 7;
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
     opt.state &= ~QStyle::State_HasFocus;
     const bool selected = opt.state & QStyle::State_Selected;
     QBrush full = selected ? opt.palette.brush(QPalette::Normal, QPalette::Highlight) : opt.backgroundBrush;
     if (full.style() != Qt::NoBrush) painter->fillRect(opt.rect, full);
-    opt.rect.adjust(text_inset, 0, -text_inset, 0);
+    opt.rect.adjust(CELL_TEXT_INSET, 0, -CELL_TEXT_INSET, 0);
     const QWidget* widget = opt.widget;
     (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 }

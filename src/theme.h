@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "column_widths.h"
+
 class QApplication;
 class QFrame;
 class QGridLayout;
@@ -72,9 +74,6 @@ QLabel* make_label(QWidget* parent, const QString& text, int pixel_size, const Q
 /// A push button with its own fill, hover, corner radius and size; hover defaults to a lighter fill.
 QPushButton* make_button(QWidget* parent, const QString& text, int width, int height, const QColor& fill,
                          int radius, int pixel_size, std::optional<QColor> hover = std::nullopt);
-/// A toolbar button: height 34, corner radius 7, font size 12.
-QPushButton* make_toolbar_button(QWidget* parent, const QString& text, int width, const QColor& fill);
-
 /// A holder giving the widget outer margins (left, top, right, bottom); the widget moves into it.
 QWidget* with_margins(QWidget* widget, int left, int top, int right, int bottom);
 
@@ -113,13 +112,14 @@ struct TableCard {
     QTreeWidget* tree = nullptr;
     QScrollBar* scroll = nullptr;
 };
-/// Builds a table card whose table uses the style copy named by style_prefix ("D", "P" or "H").
+/// Builds a table card whose table uses the style copy named by style_prefix ("D", "P" or "H"), which the
+/// screen's _style has registered.
 TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::vector<Column>& columns,
                           const QString& style_prefix);
 
 /// Lets the columns follow the table's width, so tagged rows fill it: space beyond the sum of the given
-/// widths is shared evenly; missing space comes from each column by its width above the minimum of 40.
-void stretch_columns_evenly(QTreeWidget* tree, const std::vector<Column>& columns);
+/// widths is shared evenly; missing space is taken by the policy (fit_column_widths).
+void fit_columns_to_view(QTreeWidget* tree, const std::vector<Column>& columns, ShrinkPolicy policy);
 
 /// Registers a screen's named copy of the table style ("D.Treeview" and so on); idempotent.
 void register_table_style(const QString& style_prefix);

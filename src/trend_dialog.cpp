@@ -115,7 +115,7 @@ QWidget* TrendDialog::_build_categories() {
     rows->addWidget(_categories_title);
     theme::TableCard table = theme::make_table_card(holder, "_categories_tree", COLUMNS(), "I");
     _categories = table.tree;
-    theme::stretch_columns_evenly(_categories, COLUMNS());
+    theme::fit_columns_to_view(_categories, COLUMNS(), ShrinkPolicy::proportional);
     rows->addWidget(table.card, 1);
     return holder;
 }

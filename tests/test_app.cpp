@@ -7,29 +7,17 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <fstream>
-#include <iterator>
-#include <sqlite3.h>
-
 #include "app.h"
 #include "dashboard.h"
 #include "gui_support.h"
+#include "support/files.h"
+#include "support/raw_db.h"
 #include "theme.h"
 
 using namespace paylune;
 using namespace paylune::testing;
 
 namespace {
-
-std::string file_bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const std::filesystem::path& file, const std::string& bytes) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
 
 QString write_logo(const TempStore& store, int width, int height) {
     const QString path = QString::fromStdString((store.folder() / "logo.png").string());
@@ -206,14 +194,10 @@ void AppTest::start_up_fails_on_a_file_that_is_no_database() {
 
 void AppTest::start_up_fails_when_the_month_cannot_be_opened() {
     TempStore store;
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open(db_path().c_str(), &db), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(db,
-                          "CREATE TRIGGER no_months BEFORE INSERT ON months "
-                          "BEGIN SELECT RAISE(ABORT, 'months are closed'); END;",
-                          nullptr, nullptr, nullptr),
-             SQLITE_OK);
-    sqlite3_close(db);
+    const std::string refused =
+        RawConnection(db_path()).try_exec("CREATE TRIGGER no_months BEFORE INSERT ON months "
+                                          "BEGIN SELECT RAISE(ABORT, 'months are closed'); END;");
+    QVERIFY2(refused.empty(), refused.c_str());
     const std::string before = file_bytes(db_path());
     try {
         App app(missing_logo(store));

@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "crash_plan.h"
+#include "support/files.h"
+#include "support/raw_db.h"
 
 extern char** environ;
 
@@ -85,42 +87,13 @@ struct Reported {
 
 // ---- the file as the next start finds it ----
 
-class Db {
+/// Read-write, as the program opens it: a transaction cut short is rolled back here. A failure is kept
+/// in error() for the check to report, and text values end at their first NUL.
+class Db : public paylune::testing::RawConnection {
 public:
-    explicit Db(const std::filesystem::path& file) {
-        // Read-write, as the program opens it: a transaction cut short is rolled back here.
-        if (sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            _error = _db ? sqlite3_errmsg(_db) : "cannot open";
-        }
-    }
-    ~Db() { sqlite3_close_v2(_db); }
-    const std::string& error() const { return _error; }
-
-    /// Every row of a query, each value as text ("NULL" for NULL).
-    std::vector<std::vector<std::string>> rows(const std::string& sql) {
-        std::vector<std::vector<std::string>> out;
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-            _error = sqlite3_errmsg(_db);
-            return out;
-        }
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            std::vector<std::string> row;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                const unsigned char* text = sqlite3_column_text(stmt, i);
-                row.emplace_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-            }
-            out.push_back(std::move(row));
-        }
-        if (rc != SQLITE_DONE) _error = sqlite3_errmsg(_db);
-        sqlite3_finalize(stmt);
-        return out;
-    }
-
-private:
-    sqlite3* _db = nullptr;
-    std::string _error;
+    explicit Db(const std::filesystem::path& file)
+        : RawConnection(file, {paylune::testing::keep_failure, paylune::testing::TextValues::up_to_nul,
+                               SQLITE_OPEN_READWRITE}) {}
 };
 
 struct FileMonth {
@@ -158,7 +131,7 @@ std::vector<std::string> check_file(const std::filesystem::path& file, const Rep
         return problems;
     }
     Db db(file);
-    if (!db.error().empty()) return {"cannot open the file: " + db.error()};
+    if (!db.error().empty()) return {db.error()};
     auto integrity = db.rows("PRAGMA integrity_check");
     if (integrity.size() != 1 || integrity[0][0] != "ok")
         problem("integrity check: " + (integrity.empty() ? db.error() : integrity[0][0]));
@@ -338,16 +311,8 @@ private:
 
 class CrashSafety : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "paylune-crash-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        _folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(_folder, ignored);
-    }
-    std::filesystem::path _folder;
+    paylune::testing::ScratchFolder _scratch{"paylune-crash"};
+    const std::filesystem::path& _folder = _scratch.path();
 };
 
 TEST_F(CrashSafety, KilledWriterLeavesEveryReportedOperationAndWholeMonths) {

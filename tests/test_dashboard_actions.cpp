@@ -183,12 +183,9 @@ void DashboardActionsTest::delete_asks_first() {
     f.open();
     f.click_row("Rent");
     SeenBox seen;
-    when_modal<QMessageBox>([&seen](QMessageBox* box) {
-        seen = {true, box->windowTitle(), box->text(), box->icon()};
-        QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
-        box->button(QMessageBox::No)->click();
-    });
+    answer_box(&seen, QMessageBox::No);
     QTest::mouseClick(f.button("_delete_btn"), Qt::LeftButton);
+    QCOMPARE(seen.default_button, QMessageBox::No);
     QCOMPARE(seen.title, QString("Delete"));
     QCOMPARE(seen.text, QString("Delete 'Rent'?"));
     QCOMPARE(seen.icon, QMessageBox::Question);

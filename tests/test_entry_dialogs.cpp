@@ -30,17 +30,7 @@ MonthEntry entry_of(double amount, std::optional<std::int64_t> day, std::optiona
 
 /// Presses Return in the field as a user would; when the form refuses, records and answers the "Error" box.
 SeenBox press_return(QWidget* dialog, const char* field_name) {
-    SeenBox seen;
-    when_modal<QMessageBox>(
-        [&seen](QMessageBox* box) {
-            seen = {true, box->windowTitle(), box->text(), box->icon()};
-            box->button(QMessageBox::Ok)->click();
-        },
-        nullptr, 300);
-    QTest::keyClick(field(dialog, field_name), Qt::Key_Return);
-    // A box comes up inside the key press; without one, let the watcher lapse before `seen` goes.
-    if (!seen.shown) QTest::qWait(350);
-    return seen;
+    return box_during([&] { QTest::keyClick(field(dialog, field_name), Qt::Key_Return); });
 }
 
 } // namespace

@@ -31,26 +31,9 @@ void answer_prompt_with(const QString& path, PromptCall* call = nullptr) {
     });
 }
 
-struct OwnedBox {
-    SeenBox seen;
-    QWidget* owner = nullptr;
-};
-
-void answer_owned_box(OwnedBox* box) {
-    when_modal<QMessageBox>([=](QMessageBox* shown) {
-        box->seen = {true, shown->windowTitle(), shown->text(), shown->icon()};
-        box->owner = shown->parentWidget();
-        shown->button(QMessageBox::Ok)->click();
-    });
-}
-
 /// True when a message box turns up within the time given (it is closed at once).
 bool box_appears_within(const std::function<void()>& action, int ms) {
-    bool seen = false;
-    when_modal<QMessageBox>([](QMessageBox*) {}, &seen, ms);
-    action();
-    QTest::qWait(ms + 100);
-    return seen;
+    return box_during(action, ms).shown;
 }
 
 QString qpath(const std::filesystem::path& path) {
@@ -146,11 +129,11 @@ private slots:
             dialog->setDirectory(qpath(folder.path()));
             window->accept(); // QFileDialog hides accept(); QDialog's is the same slot
         });
-        OwnedBox box;
-        answer_owned_box(&box);
+        SeenBox box;
+        answer_box(&box);
         export_fixture();
-        QCOMPARE(box.seen.title, QString("Exported"));
-        QCOMPARE(box.seen.text, "Saved to:\n" + qpath(folder / "Paylune_June_2025.xlsx"));
+        QCOMPARE(box.title, QString("Exported"));
+        QCOMPARE(box.text, "Saved to:\n" + qpath(folder / "Paylune_June_2025.xlsx"));
         QCOMPARE(file_bytes(folder / "Paylune_June_2025.xlsx").substr(0, 2), std::string("PK"));
     }
 
@@ -172,13 +155,13 @@ private slots:
         ScratchFolder folder;
         QString path = qpath(folder / name.toStdString());
         answer_prompt_with(path);
-        OwnedBox box;
-        answer_owned_box(&box);
+        SeenBox box;
+        answer_box(&box);
         export_fixture();
-        QVERIFY(box.seen.shown);
-        QCOMPARE(box.seen.title, QString("Exported"));
-        QCOMPARE(box.seen.text, "Saved to:\n" + path);
-        QCOMPARE(box.seen.icon, QMessageBox::Information);
+        QVERIFY(box.shown);
+        QCOMPARE(box.title, QString("Exported"));
+        QCOMPARE(box.text, "Saved to:\n" + path);
+        QCOMPARE(box.icon, QMessageBox::Information);
         QCOMPARE(box.owner, &_window);
         std::string written = file_bytes(path.toStdString());
         QCOMPARE(QString::fromStdString(written.substr(0, starts_with.size())), starts_with);
@@ -192,13 +175,13 @@ private slots:
         ScratchFolder folder;
         QString path = qpath(folder / "gone" / "June.html");
         answer_prompt_with(path);
-        OwnedBox box;
-        answer_owned_box(&box);
+        SeenBox box;
+        answer_box(&box);
         export_fixture();
-        QCOMPARE(box.seen.title, QString("Export Error"));
-        QCOMPARE(box.seen.icon, QMessageBox::Critical);
+        QCOMPARE(box.title, QString("Export Error"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.owner, &_window);
-        QVERIFY2(box.seen.text.startsWith("Could not write " + path + ": "), qPrintable(box.seen.text));
+        QVERIFY2(box.text.startsWith("Could not write " + path + ": "), qPrintable(box.text));
         QVERIFY(folder_names(folder.path()).empty());
     }
 
@@ -214,14 +197,14 @@ private slots:
         std::filesystem::path target = folder / name.toStdString();
         put_file(target, "the earlier report");
         answer_prompt_with(qpath(target));
-        OwnedBox box;
-        answer_owned_box(&box);
+        SeenBox box;
+        answer_box(&box);
         {
             FileSizeLimit limit(100); // the new file cannot be written past its first 100 bytes
             export_fixture();
         }
-        QCOMPARE(box.seen.title, QString("Export Error"));
-        QVERIFY2(box.seen.text.contains(qpath(target)), qPrintable(box.seen.text));
+        QCOMPARE(box.title, QString("Export Error"));
+        QVERIFY2(box.text.contains(qpath(target)), qPrintable(box.text));
         QCOMPARE(file_bytes(target), std::string("the earlier report"));
         QCOMPARE(folder_names(folder.path()), std::vector<std::string>{name.toStdString()});
     }
@@ -231,11 +214,11 @@ private slots:
         answer_prompt_with("/tmp/never.txt", &call);
         MonthRecord broken = june_2025();
         broken.month = 0;
-        OwnedBox box;
-        answer_owned_box(&box);
+        SeenBox box;
+        answer_box(&box);
         do_export(&_window, broken, {}, MonthSummary{});
         QCOMPARE(call.count, 0);
-        QCOMPARE(box.seen.title, QString("Export Error"));
+        QCOMPARE(box.title, QString("Export Error"));
     }
 };
 

@@ -24,22 +24,12 @@ QLineEdit* field(QWidget* window, const char* name) { return window->findChild<Q
 QPushButton* save_button(QWidget* dialog) { return dialog->findChild<QPushButton*>("save_btn"); }
 
 void replace_text(QLineEdit* edit, const QString& text) {
-    edit->clear();
-    QTest::keyClicks(edit, text);
+    ui::retype(edit, text);
 }
 
 /// Clicks and records the message box the click brings up, if any.
 SeenBox click_and_watch(QPushButton* button) {
-    SeenBox seen;
-    when_modal<QMessageBox>(
-        [&seen](QMessageBox* box) {
-            seen = {true, box->windowTitle(), box->text(), box->icon()};
-            box->button(QMessageBox::Ok)->click();
-        },
-        nullptr, 300);
-    QTest::mouseClick(button, Qt::LeftButton);
-    if (!seen.shown) QTest::qWait(350);
-    return seen;
+    return box_during([button] { QTest::mouseClick(button, Qt::LeftButton); });
 }
 
 MonthEntry entry_of(double amount) {

@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "entries.h"
+#include "support/files.h"
 
 namespace {
 
@@ -26,11 +25,6 @@ std::vector<std::filesystem::path> corpus_files(const std::string& target) {
     return files;
 }
 
-std::string bytes_of(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class FuzzReplay : public ::testing::TestWithParam<Target> {};
 
 TEST_P(FuzzReplay, EveryCorpusInputKeepsTheRules) {
@@ -40,7 +34,7 @@ TEST_P(FuzzReplay, EveryCorpusInputKeepsTheRules) {
     for (const auto& file : files) {
         // Named before the call: a broken rule aborts the program and this is the last line printed.
         std::fprintf(stderr, "replaying %s\n", file.c_str());
-        std::string bytes = bytes_of(file);
+        std::string bytes = paylune::testing::file_bytes(file);
         EXPECT_EQ(target.entry(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
     }
 }

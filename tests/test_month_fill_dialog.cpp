@@ -11,9 +11,11 @@
 #include "payments_manager.h"
 #include "recurring_dialog.h"
 #include "store_guard.h"
+#include "support/files.h"
 
 using namespace paylune;
 using namespace paylune::testing;
+using paylune::testing::ui::column_texts;
 
 namespace {
 
@@ -59,13 +61,6 @@ void answer_dialog(SeenDialog* seen, const QStringList& untick, Qt::Key key) {
     });
 }
 
-QStringList names_in(QTreeWidget* tree) {
-    QStringList names;
-    for (int r = 0; r < tree->topLevelItemCount(); ++r)
-        names << tree->topLevelItem(r)->text(0);
-    return names;
-}
-
 } // namespace
 
 class TestMonthFill : public QObject {
@@ -104,7 +99,7 @@ void TestMonthFill::empty_month_hint_opens_the_dialog_and_apply_fills_the_month(
     QCOMPARE(seen.rows, QStringList({"Phone  ·  £25.50  ·  no day [x]", "Rent  ·  £950.00  ·  day 1 [x]",
                                      "M&S card  ·  £40.00  ·  day 12 [x]"}));
 
-    QCOMPARE(names_in(f.tree()), QStringList({"Rent", "M&S card"}));
+    QCOMPARE(column_texts(f.tree(), 0), QStringList({"Rent", "M&S card"}));
     QCOMPARE(row_texts(f.tree(), 0),
              QStringList({"Rent", "Direct Debit", "Day 1", "£950.00", "—", "Unpaid", "—"}));
     QCOMPARE(f.card("total_out"), QStringLiteral("£990.00"));
@@ -144,7 +139,7 @@ void TestMonthFill::hint_sits_in_the_table_and_follows_the_rows() {
     QVERIFY(f.tree()->viewport()->rect().contains(hint->geometry()));
 
     QTest::mouseClick(f.button("_next_btn"), Qt::LeftButton);
-    QCOMPARE(names_in(f.tree()), QStringList({"Rent"}));
+    QCOMPARE(column_texts(f.tree(), 0), QStringList({"Rent"}));
     QVERIFY(!hint->isVisible());
 }
 
@@ -152,18 +147,14 @@ void TestMonthFill::escape_cancels_and_changes_nothing() {
     DashboardFixture f;
     f.open();
     add_payment("Rent", 950, 1);
-    const std::string before = [] {
-        std::ifstream in(db_path(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
+    const std::string before = file_bytes(db_path());
     SeenDialog seen;
     answer_dialog(&seen, {}, Qt::Key_Escape);
     QTest::mouseClick(hint_of(&f.view()), Qt::LeftButton);
     QVERIFY(seen.shown);
     QCOMPARE(f.tree()->topLevelItemCount(), 0);
     QVERIFY(f.december_entries().empty());
-    std::ifstream in(db_path(), std::ios::binary);
-    QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    QCOMPARE(file_bytes(db_path()), before);
 }
 
 void TestMonthFill::ended_and_deleted_payments_are_offered_for_removal_but_paid_ones_never() {
@@ -187,7 +178,7 @@ void TestMonthFill::ended_and_deleted_payments_are_offered_for_removal_but_paid_
     f.view().update_from_recurring();
     QCOMPARE(seen.rows, QStringList({"Gym  ·  £30.00  ·  deleted [x]", "Magazine  ·  £4.00  ·  inactive [x]",
                                      "Car loan  ·  £210.00  ·  ended 2025-11 [x]"}));
-    QCOMPARE(names_in(f.tree()), QStringList({"Rent", "Window cleaner"}));
+    QCOMPARE(column_texts(f.tree(), 0), QStringList({"Rent", "Window cleaner"}));
     QCOMPARE(f.label("_status_lbl")->text(), QStringLiteral("1 of 2 paid"));
 }
 
@@ -224,7 +215,7 @@ void TestMonthFill::change_while_the_dialog_is_open_is_refused_and_the_month_rel
     QCOMPARE(box.title, QStringLiteral("Changed"));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(f.december_entries().size(), std::size_t{1});
-    QCOMPARE(names_in(f.tree()), QStringList({"Rent"}));
+    QCOMPARE(column_texts(f.tree(), 0), QStringList({"Rent"}));
 }
 
 void TestMonthFill::store_failure_is_shown_and_the_month_kept() {

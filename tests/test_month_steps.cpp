@@ -41,11 +41,11 @@ void MonthStepsTest::edges() {
     f.open();
     QCOMPARE(f.label("_month_lbl")->text(), shown);
 
-    bool boxed = false;
-    when_modal<QMessageBox>([](QMessageBox* box) { box->reject(); }, &boxed, 300);
-    for (int press = 0; press < 3; ++press) QTest::mouseClick(f.button(outward.toUtf8().constData()), Qt::LeftButton);
-    QTest::qWait(400);
-    QVERIFY(!boxed);
+    const SeenBox boxed = box_during([&] {
+        for (int press = 0; press < 3; ++press)
+            QTest::mouseClick(f.button(outward.toUtf8().constData()), Qt::LeftButton);
+    });
+    QVERIFY(!boxed.shown);
     QCOMPARE(f.label("_month_lbl")->text(), shown);
     QCOMPARE(f.view().year(), year);
     QCOMPARE(f.view().month(), month);

@@ -18,6 +18,7 @@ using namespace paylune;
 using namespace paylune::testing;
 using paylune::reliability::LockHolder;
 using paylune::reliability::RawDb;
+using paylune::testing::ui::column_texts;
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,20 +27,7 @@ QString missing_logo() { return QStringLiteral("/nonexistent/logo.png"); }
 
 /// Answers the next message box, allowing for a store call that first waits out its busy timeout.
 void answer_slow_box(SeenBox* seen) {
-    when_modal<QMessageBox>(
-        [=](QMessageBox* box) {
-            seen->shown = true;
-            seen->title = box->windowTitle();
-            seen->text = box->text();
-            box->button(QMessageBox::Ok)->click();
-        },
-        nullptr, 15000);
-}
-
-QStringList column_texts(QTreeWidget* tree, int column) {
-    QStringList texts;
-    for (int r = 0; r < tree->topLevelItemCount(); ++r) texts << tree->topLevelItem(r)->text(column);
-    return texts;
+    answer_box(seen, QMessageBox::Ok, 15000);
 }
 
 } // namespace

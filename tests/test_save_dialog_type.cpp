@@ -32,10 +32,6 @@ void on_save_dialog(QString* opened_in, std::function<void(QFileDialog*)> act = 
     });
 }
 
-void answer_exported(SeenBox* seen) {
-    answer_box(seen);
-}
-
 } // namespace
 
 class TestSaveDialogType : public QObject {
@@ -71,7 +67,7 @@ private slots:
         // A report saved elsewhere: the dialog opens there next, and a cancel does not move it.
         ScratchFolder elsewhere;
         SeenBox exported;
-        answer_exported(&exported);
+        answer_box(&exported);
         on_save_dialog(&opened_in, [&](QFileDialog* dialog) {
             dialog->setDirectory(qpath(elsewhere.path()));
             static_cast<QDialog*>(dialog)->accept();
@@ -109,7 +105,7 @@ private slots:
             return SaveChoice(qpath(folder / typed.toStdString()), type);
         });
         SeenBox exported;
-        answer_exported(&exported);
+        answer_box(&exported);
         export_fixture();
         QCOMPARE(exported.title, QStringLiteral("Exported"));
         QCOMPARE(exported.text, "Saved to:\n" + qpath(folder / written.toStdString()));

@@ -7,16 +7,16 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include <fstream>
-
 #include "dashboard.h"
 #include "gui_support.h"
 #include "statement_dialog.h"
 #include "statement_fixture.h"
+#include "support/files.h"
 #include "theme.h"
 
 using namespace paylune;
 using namespace paylune::testing;
+using paylune::testing::ui::column_texts;
 
 namespace {
 
@@ -49,12 +49,6 @@ struct ImportFixture {
 
 QTreeWidget* tree(QWidget* dialog, const char* name) { return dialog->findChild<QTreeWidget*>(name); }
 
-QStringList column(QTreeWidget* tree, int c) {
-    QStringList texts;
-    for (int r = 0; tree && r < tree->topLevelItemCount(); ++r) texts << tree->topLevelItem(r)->text(c);
-    return texts;
-}
-
 QList<bool> checks(QTreeWidget* tree) {
     QList<bool> states;
     for (int r = 0; tree && r < tree->topLevelItemCount(); ++r)
@@ -68,7 +62,7 @@ void click(QWidget* dialog, const char* button) {
 
 std::filesystem::path write_file(const TempStore& store, const std::string& name, const std::string& bytes) {
     const std::filesystem::path file = store.folder() / name;
-    std::ofstream(file, std::ios::binary) << bytes;
+    put_file(file, bytes);
     return file;
 }
 
@@ -90,18 +84,20 @@ private slots:
                 QCOMPARE(d->windowTitle(), QString("Import Bank Statement"));
                 QVERIFY(!d->findChild<QComboBox*>("_map_date")); // the headings were known
                 QTreeWidget* matches = tree(d, "_matches_tree");
-                QCOMPARE(column(matches, 1), (QStringList{"Council Tax", "Mortgage", "Netflix", "Spotify",
-                                                          "Barclaycard", "Car Loan", "Electricity"}));
+                QCOMPARE(column_texts(matches, 1),
+                         (QStringList{"Council Tax", "Mortgage", "Netflix", "Spotify", "Barclaycard",
+                                      "Car Loan", "Electricity"}));
                 QCOMPARE(checks(matches), (QList<bool>{true, true, true, true, true, false, true}));
-                QCOMPARE(column(matches, 2)[6], QString("£85.00"));
-                QCOMPARE(column(matches, 3)[6], QString("2026-11-19"));
-                QCOMPARE(column(matches, 4)[6], QString("£91.20"));
-                QCOMPARE(column(matches, 5)[5], QString("BLACK HORSE LTD"));
-                QCOMPARE(column(tree(d, "_unmatched_entries_tree"), 0), (QStringList{"Groceries", "Gym"}));
+                QCOMPARE(column_texts(matches, 2)[6], QString("£85.00"));
+                QCOMPARE(column_texts(matches, 3)[6], QString("2026-11-19"));
+                QCOMPARE(column_texts(matches, 4)[6], QString("£91.20"));
+                QCOMPARE(column_texts(matches, 5)[5], QString("BLACK HORSE LTD"));
+                QCOMPARE(column_texts(tree(d, "_unmatched_entries_tree"), 0),
+                         (QStringList{"Groceries", "Gym"}));
                 QTreeWidget* lines = tree(d, "_unmatched_lines_tree");
-                QCOMPARE(column(lines, 2), (QStringList{"AMAZON MARKETPLACE", "THAMES WATER"}));
-                QCOMPARE(column(lines, 1), (QStringList{"£23.47", "£38.40"}));
-                QCOMPARE(column(tree(d, "_outside_tree"), 2), (QStringList{"TESCO STORES 2231"}));
+                QCOMPARE(column_texts(lines, 2), (QStringList{"AMAZON MARKETPLACE", "THAMES WATER"}));
+                QCOMPARE(column_texts(lines, 1), (QStringList{"£23.47", "£38.40"}));
+                QCOMPARE(column_texts(tree(d, "_outside_tree"), 2), (QStringList{"TESCO STORES 2231"}));
                 auto* add = d->findChild<QCheckBox*>("add_line_0");
                 QCOMPARE(add->text(), QString("add as a new entry of this month"));
                 QVERIFY(!add->isChecked());
@@ -184,11 +180,11 @@ private slots:
                 QVERIFY(description);
                 QCOMPARE(description->currentText(), QString("Ref")); // the guess is wrong
                 QTreeWidget* matches = tree(d, "_matches_tree");
-                QCOMPARE(column(matches, 5), (QStringList{"A1", "B2"}));
+                QCOMPARE(column_texts(matches, 5), (QStringList{"A1", "B2"}));
                 QCOMPARE(checks(matches), (QList<bool>{false, false}));
 
                 description->setCurrentText("What");
-                QCOMPARE(column(matches, 5), (QStringList{"COUNCIL TAX DD", "NETFLIX.COM"}));
+                QCOMPARE(column_texts(matches, 5), (QStringList{"COUNCIL TAX DD", "NETFLIX.COM"}));
                 QCOMPARE(checks(matches), (QList<bool>{true, true}));
 
                 // A date column that holds no dates: said at once, and Apply refuses it.

@@ -1,0 +1,61 @@
+#pragma once
+// Another program taking the file between a screen's write and its reload, for the window tests.
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "reliability_support.h"
+
+namespace paylune::testing {
+
+/// While it lives, the first connection this process opens after a write has committed finds the file
+/// locked by another process, which holds it until release(): the write is stored, and the reload that
+/// follows waits out its busy timeout and fails, as when another program locks the file just after a commit.
+class LockAfterCommit {
+public:
+    explicit LockAfterCommit(std::filesystem::path file) : _file(std::move(file)), _pid(::getpid()) {
+        _current = this;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&on_open));
+    }
+    ~LockAfterCommit() {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&on_open));
+        _current = nullptr;
+    }
+    LockAfterCommit(const LockAfterCommit&) = delete;
+    LockAfterCommit& operator=(const LockAfterCommit&) = delete;
+
+    /// Whether the other process took the lock.
+    bool locked() const { return _holder && _holder->holding(); }
+    /// Lets go of the lock; later connections open as usual.
+    void release() { _holder.reset(); }
+
+private:
+    static int on_open(sqlite3* db, const char**, const void*) {
+        LockAfterCommit* self = _current;
+        // The other process is a fork of this one: its own connection must not lock again.
+        if (!self || ::getpid() != self->_pid || self->_done) return SQLITE_OK;
+        if (self->_commits > 0) {
+            self->_done = true;
+            self->_holder = std::make_unique<reliability::LockHolder>(self->_file, "BEGIN EXCLUSIVE");
+        } else {
+            sqlite3_commit_hook(db, &on_commit, self);
+        }
+        return SQLITE_OK;
+    }
+    static int on_commit(void* self) {
+        ++static_cast<LockAfterCommit*>(self)->_commits;
+        return 0; // let the commit go through
+    }
+
+    static inline LockAfterCommit* _current = nullptr;
+    std::filesystem::path _file;
+    pid_t _pid;
+    int _commits = 0;
+    bool _done = false;
+    std::unique_ptr<reliability::LockHolder> _holder;
+};
+
+} // namespace paylune::testing
