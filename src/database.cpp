@@ -267,9 +267,10 @@ void init_db() {
     Connection connection = _conn();
     const std::vector<std::string> columns = month_entries_columns(connection);
     // A file with no table holds nothing to lose, so its creation skips the syncs (16 of a first start's
-    // 20). A power cut before the next synced commit (the month the window opens) can leave the file
-    // missing, empty or holding only the first tables; the next start's CREATE ... IF NOT EXISTS
-    // completes it. The statements still commit one at a time, as on a file with tables.
+    // 23). A power cut before the next synced commit (the month the window opens) can leave the file
+    // missing, empty or holding only the first tables, which the next start's CREATE ... IF NOT EXISTS
+    // completes; at worst pages written out of order, a damaged file that holds no records. The
+    // statements still commit one at a time, as on a file with tables.
     const bool brand_new = schema_objects(connection) == 0;
     const std::int64_t default_sync = brand_new ? synchronous_level(connection) : 0;
     if (brand_new) connection.execute("PRAGMA synchronous = OFF");
