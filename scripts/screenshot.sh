@@ -3,7 +3,8 @@
 #
 #   scripts/screenshot.sh [output folder]
 #
-# The program and the demo maker are built in BUILD_DIR (default build) first; SCREEN_DISPLAY (default 51) is the Xvfb display used.
+# The program and the demo maker are built in BUILD_DIR (default build) first; SCREEN_DISPLAY (default 51) is the Xvfb display used;
+# SCREEN_SIZE (e.g. 960x600) resizes the window first.
 # The program runs from a copy in a temporary folder, so its data folder is the demo's alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +36,11 @@ export DISPLAY=":$display_number"
 LANG=C.UTF-8 "$run_dir/paylune" >/dev/null 2>&1 &
 app_pid=$!
 sleep 2.5
+# SCREEN_SIZE=960x600 takes the shots at another window size (the first size is 1180x720).
+if [ -n "${SCREEN_SIZE:-}" ]; then
+    xdotool search --sync --pid "$app_pid" --name '^Paylune$' windowsize "${SCREEN_SIZE%x*}" "${SCREEN_SIZE#*x}"
+    sleep 1
+fi
 
 shoot() {
     import -window root "$out_dir/$1.png"

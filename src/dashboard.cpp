@@ -31,9 +31,12 @@ const theme::RowTag UNPAID_TAG{QStringLiteral("unpaid"), QColor("#fb7185"), QCol
 
 const std::vector<theme::Column>& ENTRY_COLUMNS() {
     static const std::vector<theme::Column> columns = {
-        {"name", "Payment", 200, Qt::AlignLeft},        {"category", "Category", 120, Qt::AlignLeft},
-        {"day", "Due", 60, Qt::AlignHCenter},           {"amount", "Scheduled", 95, Qt::AlignRight},
-        {"paid_amt", "Paid", 95, Qt::AlignRight},       {"status", "Status", 80, Qt::AlignHCenter},
+        {"name", "Payment", 200, Qt::AlignLeft, theme::ColumnFit::gives_way},
+        {"category", "Category", 120, Qt::AlignLeft, theme::ColumnFit::gives_way},
+        {"day", "Due", 60, Qt::AlignHCenter},
+        {"amount", "Scheduled", 95, Qt::AlignRight},
+        {"paid_amt", "Paid", 95, Qt::AlignRight},
+        {"status", "Status", 80, Qt::AlignHCenter},
         {"date_paid", "Date Paid", 100, Qt::AlignHCenter},
     };
     return columns;
@@ -341,6 +344,7 @@ void DashboardView::_refresh_tree() {
         const QString due = q(due_text(entry, _year, _month, today).value_or(""));
         for (int c = 0; c < _tree->columnCount(); ++c) row->setToolTip(c, due);
     }
+    theme::refit_columns(_tree);
     _status_lbl->setText(QStringLiteral("%1 of %2 paid").arg(paid).arg(_entries.size()));
 }
 

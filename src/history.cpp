@@ -1,16 +1,19 @@
 #include "history.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 
 #include "categories.h"
@@ -29,11 +32,15 @@ namespace {
 
 const QColor CLOSED_TEXT{"#64748b"};
 constexpr int DETAIL_WRAP_LENGTH = 560;
-// The widest figure a column widens for in full: amounts under ten million pounds, so the screen still
-// fits the window's first size when income, left and savings are all that wide. Wider texts (an amount
-// another program stored, say 1e308) are cut with an ellipsis rather than pushing the other columns out of
-// view.
-const QString WIDEST_FIGURE = QStringLiteral("£-9,999,999.99");
+// The detail's entry lines are this many characters long unless an amount overflows its field.
+constexpr int DETAIL_LINE_LENGTH = 52;
+// Around the detail's text: the holder's margins and the scroll frame's, each side.
+constexpr int DETAIL_MARGINS = 2 * 10 + 2 * 4;
+// Between the list's card and the detail's.
+constexpr int PANE_GAP = 12;
+// The month list's texts stand closer to their cell edges than the other tables' do, so that at the
+// window's first size the list leaves the detail the width of its lines.
+constexpr int LIST_TEXT_INSET = 3;
 
 const std::vector<theme::Column>& month_columns() {
     static const std::vector<theme::Column> columns = {
@@ -44,29 +51,14 @@ const std::vector<theme::Column>& month_columns() {
     return columns;
 }
 
-// Columns start at their set widths and widen for a text that would otherwise be cut (a wider fallback
-// font, or amounts in the millions); the list then asks for the sum.
-int text_width_of_column(const QTreeWidget* list, int column) {
-    const QFontMetrics metrics(list->font());
-    int widest = 0;
-    for (int r = 0; r < list->topLevelItemCount(); ++r)
-        widest = std::max(widest, metrics.horizontalAdvance(list->topLevelItem(r)->text(column)));
-    return widest;
-}
-
-void fit_columns(QTreeWidget* list) {
-    // The style's own text margin (and a pixel of rounding each side) comes on top of the delegate's inset.
-    const int margins =
-        2 * CELL_TEXT_INSET + 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 2);
-    const int cap = QFontMetrics(list->font()).horizontalAdvance(WIDEST_FIGURE) + margins;
-    int total = 0;
-    for (int c = 0; c < list->columnCount(); ++c) {
-        const int wanted = text_width_of_column(list, c) + margins;
-        const int width = widen_for_text(month_columns()[static_cast<std::size_t>(c)].width, wanted, cap);
-        list->setColumnWidth(c, width);
-        total += width;
-    }
-    list->setFixedWidth(total + 2 * list->frameWidth());
+// What the detail pane needs beside the list to show a whole entry line: the line, the label's own two
+// pixels, the margins and the vertical scroll bar of a long month.
+int detail_need(const QScrollArea* scroll, const QLabel* body) {
+    const int line =
+        QFontMetrics(body->font()).horizontalAdvance(QString(DETAIL_LINE_LENGTH, QLatin1Char('0')));
+    const int bar =
+        scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll->verticalScrollBar());
+    return line + 2 + DETAIL_MARGINS + bar;
 }
 
 // The detail keeps its columns: it wraps only past the wrap length, and a narrower pane scrolls sideways.
@@ -166,13 +158,18 @@ QWidget* HistoryView::_build_split() {
     split->setObjectName("split");
     // Scoped, so the list's scroll bar keeps the toolkit's own look.
     split->setStyleSheet("QFrame#split { background: transparent; }");
+    split->installEventFilter(this);
+    _split = split;
     auto* grid = new QGridLayout(split);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
 
-    theme::TableCard table = theme::make_table_card(split, "_list", month_columns(), "H");
+    theme::TableCard table = theme::make_table_card(split, "_list", month_columns(), "H", LIST_TEXT_INSET);
     _list = table.tree;
-    fit_columns(_list);
+    _list_bar = table.scroll;
+    // Narrower heading padding, as in the payments table, so that "Status" in bold fits its column.
+    _list->setStyleSheet(_list->styleSheet() + "QHeaderView::section { padding: 0px 5px; }");
+    _column_needs = theme::column_text_needs(_list, month_columns());
     activate_rows_with(_list, _actions->action("export_month"));
     connect(_list, &QTreeWidget::itemSelectionChanged, this, &HistoryView::_on_select);
     grid->addWidget(theme::with_margins(table.card, 0, 0, 12, 0), 0, 0);
@@ -232,7 +229,35 @@ QWidget* HistoryView::_build_detail_card(QWidget* parent) {
 
 void HistoryView::_load() {
     _fill_table();
-    fit_columns(_list);
+    _column_needs = theme::column_text_needs(_list, month_columns());
+    _fit_list();
+}
+
+bool HistoryView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _split && event->type() == QEvent::Resize && _detail_body) _fit_list();
+    return QFrame::eventFilter(watched, event);
+}
+
+// The list keeps its columns' own widths, or wider where a text needs it, unless the detail would then lose
+// the width of its lines: then the columns give up what their texts do not need. They never go below that:
+// at the smallest windows the detail scrolls sideways instead.
+void HistoryView::_fit_list() {
+    const std::vector<theme::Column>& columns = month_columns();
+    std::vector<ColumnRoom> rooms;
+    int natural = 0;
+    int least = 0;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        rooms.push_back({columns[c].width, _column_needs[c], false});
+        natural += std::max(columns[c].width, _column_needs[c]);
+        least += std::max(MIN_COLUMN_WIDTH, _column_needs[c]);
+    }
+    const int room = _split->width() - PANE_GAP - _list_bar->sizeHint().width() -
+                     detail_need(_detail_scroll, _detail_body);
+    const std::vector<int> widths = fit_column_widths(
+        rooms, std::clamp(room, least, std::max(least, natural)), ShrinkPolicy::proportional);
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        _list->setColumnWidth(static_cast<int>(c), widths[c]);
+    _list->setFixedWidth(std::accumulate(widths.begin(), widths.end(), 0) + 2 * _list->frameWidth());
 }
 
 void HistoryView::_refresh() {

@@ -36,6 +36,8 @@ private:
     QWidget* _build_split();
     QWidget* _build_detail_card(QWidget* parent);
     void _fill_table();
+    void _fit_list();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void _refresh();
     void _on_select();
     void _export();
@@ -43,6 +45,9 @@ private:
     std::optional<ScreenActions> _actions;
     std::vector<MonthRecord> _months;
     QTreeWidget* _list = nullptr;
+    QWidget* _list_bar = nullptr;
+    QWidget* _split = nullptr;
+    std::vector<int> _column_needs;
     QLabel* _detail_title = nullptr;
     QScrollArea* _detail_scroll = nullptr;
     QLabel* _detail_body = nullptr;

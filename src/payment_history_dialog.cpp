@@ -113,6 +113,7 @@ QWidget* PaymentHistoryDialog::_build_list(const PaymentHistory& history) {
     _tree = table.tree;
     theme::fit_columns_to_view(_tree, COLUMNS(), ShrinkPolicy::proportional);
     for (const PaymentMonth& month : history.months) theme::add_row(_tree, month.entry_id, row_texts(month), ROW_TAG);
+    theme::refit_columns(_tree);
     return table.card;
 }
 

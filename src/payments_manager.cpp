@@ -36,11 +36,15 @@ const theme::RowTag ENDING_SOON_TAG{"ending_soon", theme::GOLD, std::nullopt};
 
 const std::vector<theme::Column>& COLUMNS() {
     static const std::vector<theme::Column> columns = {
-        {"name", "Name", 190, Qt::AlignLeft},           {"amount", "Amount", 90, Qt::AlignRight},
-        {"category", "Category", 115, Qt::AlignLeft},   {"day", "Due Day", 70, Qt::AlignHCenter},
-        {"balance", "Balance", 90, Qt::AlignRight},     {"start", "Start", 85, Qt::AlignHCenter},
-        {"end", "Last Payment", 115, Qt::AlignHCenter}, {"active", "Active", 60, Qt::AlignHCenter},
-        {"notes", "Notes", 160, Qt::AlignLeft},
+        {"name", "Name", 190, Qt::AlignLeft, theme::ColumnFit::gives_way},
+        {"amount", "Amount", 90, Qt::AlignRight},
+        {"category", "Category", 115, Qt::AlignLeft, theme::ColumnFit::gives_way},
+        {"day", "Due Day", 70, Qt::AlignHCenter},
+        {"balance", "Balance", 90, Qt::AlignRight},
+        {"start", "Start", 85, Qt::AlignHCenter},
+        {"end", "Last Payment", 115, Qt::AlignHCenter},
+        {"active", "Active", 60, Qt::AlignHCenter},
+        {"notes", "Notes", 160, Qt::AlignLeft, theme::ColumnFit::gives_way},
     };
     return columns;
 }
@@ -185,8 +189,8 @@ QWidget* PaymentsManagerView::_build_table() {
     // Narrower heading padding than the other tables: "Due Day", "Active" and "Last Payment" in bold
     // would not fit their columns otherwise.
     _tree->setStyleSheet(_tree->styleSheet() + "QHeaderView::section { padding: 0px 5px; }");
-    // Missing width comes out of the notes and the other rightmost columns first, so the amounts stay
-    // readable.
+    // Missing width comes out of the notes, the category and the name, in that order, before any column
+    // of money, dates or days gives up its whole text.
     theme::fit_columns_to_view(_tree, COLUMNS(), ShrinkPolicy::rightmost_first);
     // A double-click on the empty area also reaches _edit, which then asks for a selection.
     activate_rows_with(_tree, _actions->action("edit_payment"));
@@ -207,6 +211,7 @@ void PaymentsManagerView::_load() {
         total += payment.amount;
         ++active_count;
     }
+    theme::refit_columns(_tree);
     _info_lbl->setText(status_text(active_count, total));
 }
 

@@ -5,17 +5,21 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 namespace paylune::theme {
@@ -97,28 +101,97 @@ void couple_scroll_bars(QTreeWidget* tree, QScrollBar* outer) {
     outer->setRange(inner->minimum(), inner->maximum());
 }
 
-// Refits the columns to the viewport's width whenever it changes.
+// Refits the columns to the viewport's width whenever it changes, and to the texts on refit().
 class ColumnFitter : public QObject {
 public:
-    ColumnFitter(QTreeWidget* tree, std::vector<int> widths, ShrinkPolicy policy)
-        : QObject(tree), _tree(tree), _widths(std::move(widths)), _policy(policy) {}
+    ColumnFitter(QTreeWidget* tree, std::vector<Column> columns, ShrinkPolicy policy)
+        : QObject(tree), _tree(tree), _columns(std::move(columns)), _policy(policy),
+          _needs(column_text_needs(tree, _columns)) {
+        setObjectName(QStringLiteral("column_fitter"));
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Resize && watched == _tree->viewport()) fit(_tree->viewport()->width());
         return false;
     }
 
+    void refit() {
+        _needs = column_text_needs(_tree, _columns);
+        fit(_tree->viewport()->width());
+    }
+
 private:
     void fit(int available) {
-        const std::vector<int> fitted = fit_column_widths(_widths, available, _policy);
+        std::vector<ColumnRoom> rooms;
+        for (std::size_t c = 0; c < _columns.size(); ++c)
+            rooms.push_back({_columns[c].width, _needs[c], _columns[c].fit == ColumnFit::gives_way});
+        const std::vector<int> fitted = fit_column_widths(rooms, available, _policy);
         for (std::size_t c = 0; c < fitted.size(); ++c)
             _tree->setColumnWidth(static_cast<int>(c), fitted[c]);
     }
 
     QTreeWidget* _tree;
-    std::vector<int> _widths;
+    std::vector<Column> _columns;
     ShrinkPolicy _policy;
+    std::vector<int> _needs;
 };
+
+int style_text_margin(const QWidget* widget) {
+    return widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+}
+
+int text_margins_of(const QAbstractItemView* view) {
+    const auto* delegate = dynamic_cast<const RowDelegate*>(view->itemDelegate());
+    return 2 * ((delegate ? delegate->inset() : 0) + style_text_margin(view));
+}
+
+QString tooltip_for(const QAbstractItemView* view, int cell_width, const QString& text, const QString& own) {
+    const bool cut = QFontMetricsF(view->font()).horizontalAdvance(text) > cell_width - text_margins_of(view);
+    QStringList parts;
+    if (cut) parts << text;
+    if (!own.isEmpty()) parts << own;
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+// Signs that stand beside the digits of money, dates and days.
+const QString FIGURE_NEIGHBOURS = QStringLiteral("0123456789,.-+£ /:");
+
+bool is_ascii_digit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Whether every digit, beside each figure sign, has the advance of "0" there: then such digits can all be
+// read as "0" without changing any text's width. Checked once per font.
+bool digits_drawn_alike(const QFont& font) {
+    static std::map<QString, bool> known;
+    const auto [found, added] = known.try_emplace(font.key(), true);
+    if (!added) return found->second;
+    const QFontMetricsF metrics(font);
+    for (QChar sign : FIGURE_NEIGHBOURS) {
+        const qreal before = metrics.horizontalAdvance(QString(sign) + QLatin1Char('0'));
+        const qreal after = metrics.horizontalAdvance(QString(QLatin1Char('0')) + sign);
+        for (char digit = '1'; digit <= '9'; ++digit) {
+            if (metrics.horizontalAdvance(QString(sign) + QLatin1Char(digit)) != before ||
+                metrics.horizontalAdvance(QString(QLatin1Char(digit)) + sign) != after)
+                return found->second = false;
+        }
+    }
+    return true;
+}
+
+bool beside_figures(const QString& text, qsizetype at) {
+    const bool left = at == 0 || FIGURE_NEIGHBOURS.contains(text[at - 1]);
+    const bool right = at + 1 == text.size() || FIGURE_NEIGHBOURS.contains(text[at + 1]);
+    return left && right;
+}
+
+// The text with each digit that stands among figure signs read as "0": "£1,234.56" and "£9,870.12" are one.
+QString figure_shape(const QString& text) {
+    QString shape = text;
+    for (qsizetype i = 0; i < shape.size(); ++i)
+        if (is_ascii_digit(text[i]) && beside_figures(text, i)) shape[i] = QLatin1Char('0');
+    return shape;
+}
 
 QColor hover_for(const QColor& fill) { return fill.lighter(fill.lightness() < 40 ? 160 : 125); }
 
@@ -147,12 +220,12 @@ QFont table_font(int point_size, bool bold) {
     return font;
 }
 
-QFont mono_font(int point_size) {
+QFont mono_font(int pixel_size) {
     QFont font;
     font.setFamilies({"Courier New", "Liberation Mono", "DejaVu Sans Mono"});
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
-    font.setPointSize(point_size);
+    font.setPixelSize(pixel_size);
     return font;
 }
 
@@ -257,9 +330,54 @@ QLabel* add_status_label(Toolbar& toolbar, const QString& object_name) {
 }
 
 void fit_columns_to_view(QTreeWidget* tree, const std::vector<Column>& columns, ShrinkPolicy policy) {
-    std::vector<int> widths;
-    for (const Column& column : columns) widths.push_back(column.width);
-    tree->viewport()->installEventFilter(new ColumnFitter(tree, std::move(widths), policy));
+    tree->viewport()->installEventFilter(new ColumnFitter(tree, columns, policy));
+}
+
+void refit_columns(QTreeWidget* tree) {
+    if (QObject* fitter =
+            tree->findChild<QObject*>(QStringLiteral("column_fitter"), Qt::FindDirectChildrenOnly))
+        static_cast<ColumnFitter*>(fitter)->refit();
+}
+
+int cell_text_margins(const QTreeWidget* tree) {
+    return text_margins_of(tree);
+}
+
+int widest_text_advance(const QFont& font, const QStringList& texts) {
+    const bool alike = digits_drawn_alike(font);
+    std::set<QString> shapes;
+    for (const QString& text : texts)
+        shapes.insert(alike ? figure_shape(text) : text);
+    const QFontMetricsF metrics(font);
+    qreal widest = 0;
+    for (const QString& shape : shapes)
+        widest = std::max(widest, metrics.horizontalAdvance(shape));
+    return static_cast<int>(std::ceil(widest));
+}
+
+std::vector<int> column_text_needs(const QTreeWidget* tree, const std::vector<Column>& columns) {
+    const int margins = cell_text_margins(tree);
+    const int widest_figure = widest_text_advance(tree->font(), {WIDEST_FIGURE});
+    std::vector<int> needs;
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        if (columns[static_cast<std::size_t>(c)].fit == ColumnFit::gives_way) {
+            needs.push_back(MIN_COLUMN_WIDTH);
+            continue;
+        }
+        QStringList texts;
+        texts.reserve(tree->topLevelItemCount());
+        for (int r = 0; r < tree->topLevelItemCount(); ++r)
+            texts << tree->topLevelItem(r)->text(c);
+        // A text wider than the widest figure (and than the column's own width) is cut, not given the room.
+        const int cap = std::max(widest_figure, columns[static_cast<std::size_t>(c)].width - margins);
+        const int cells = std::min(widest_text_advance(tree->font(), texts), cap) + margins;
+        needs.push_back(std::max(tree->header()->sectionSizeHint(c), cells));
+    }
+    return needs;
+}
+
+QString cell_tooltip(const QTreeWidget* tree, const QTreeWidgetItem* item, int column) {
+    return tooltip_for(tree, tree->columnWidth(column), item->text(column), item->toolTip(column));
 }
 
 void register_table_style(const QString& style_prefix) {
@@ -267,7 +385,7 @@ void register_table_style(const QString& style_prefix) {
 }
 
 TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::vector<Column>& columns,
-                          const QString& style_prefix) {
+                          const QString& style_prefix, int text_inset) {
     TableCard table;
     table.card = make_frame(parent, CARD, 10, "tablecard");
     auto* grid = new QGridLayout(table.card);
@@ -288,7 +406,7 @@ TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::
     table.tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     table.tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table.tree->setFrameShape(QFrame::NoFrame);
-    table.tree->setItemDelegate(new RowDelegate(table.tree));
+    table.tree->setItemDelegate(new RowDelegate(table.tree, text_inset));
     table.tree->header()->setStretchLastSection(false);
     table.tree->header()->setSectionsMovable(false);
     table.tree->header()->setMinimumSectionSize(MIN_COLUMN_WIDTH);
@@ -337,7 +455,21 @@ std::optional<qint64> selected_row_id(const QTreeWidget* tree) {
     return id;
 }
 
-RowDelegate::RowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+RowDelegate::RowDelegate(QObject* parent, int inset) : QStyledItemDelegate(parent), _inset(inset) {}
+
+bool RowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString tip = tooltip_for(view, option.rect.width(), index.data(Qt::DisplayRole).toString(),
+                                    index.data(Qt::ToolTipRole).toString());
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+    return true;
+}
 
 void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem opt(option);
@@ -346,7 +478,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, c
     const bool selected = opt.state & QStyle::State_Selected;
     QBrush full = selected ? opt.palette.brush(QPalette::Normal, QPalette::Highlight) : opt.backgroundBrush;
     if (full.style() != Qt::NoBrush) painter->fillRect(opt.rect, full);
-    opt.rect.adjust(CELL_TEXT_INSET, 0, -CELL_TEXT_INSET, 0);
+    opt.rect.adjust(_inset, 0, -_inset, 0);
     const QWidget* widget = opt.widget;
     (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 }

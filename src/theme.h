@@ -12,7 +12,9 @@
 #include "column_widths.h"
 
 class QApplication;
+class QAbstractItemView;
 class QFrame;
+class QHelpEvent;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -65,8 +67,8 @@ void apply(QApplication& app);
 QFont ui_font(int pixel_size, bool bold = false);
 /// "Segoe UI" with its fallbacks, in points: the table font.
 QFont table_font(int point_size, bool bold = false);
-/// "Courier New" with fixed-pitch fallbacks, in points.
-QFont mono_font(int point_size);
+/// "Courier New" with fixed-pitch fallbacks, in pixels like the labels.
+QFont mono_font(int pixel_size);
 
 /// A label in the theme's default family.
 QLabel* make_label(QWidget* parent, const QString& text, int pixel_size, const QColor& colour, bool bold = false);
@@ -98,13 +100,23 @@ void add_toolbar_button(Toolbar& toolbar, QPushButton* button);
 /// Adds the status label at the right end: MUTED, size 11, empty.
 QLabel* add_status_label(Toolbar& toolbar, const QString& object_name);
 
+/// Whether a column keeps its whole text when the table is narrow (money, dates, days, states) or gives way
+/// first (names, categories, notes).
+enum class ColumnFit { keeps_text, gives_way };
+
 /// One column of a table.
 struct Column {
     QString key;
     QString heading;
     int width;
     Qt::Alignment alignment;
+    ColumnFit fit = ColumnFit::keeps_text;
 };
+
+/// The widest figure a column keeps whole: amounts under ten million pounds. A wider text (an amount another
+/// program stored, say 1e308) is cut with an ellipsis, and shown whole on hover, rather than pushing the
+/// other columns out of view.
+inline const QString WIDEST_FIGURE = QStringLiteral("£-9,999,999.99");
 
 /// A table card: CARD, radius 10, the table in column 0 and its own scroll bar in column 1.
 struct TableCard {
@@ -113,13 +125,31 @@ struct TableCard {
     QScrollBar* scroll = nullptr;
 };
 /// Builds a table card whose table uses the style copy named by style_prefix ("D", "P" or "H"), which the
-/// screen's _style has registered.
+/// screen's _style has registered; cell texts stand text_inset inside each side of their cells.
 TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::vector<Column>& columns,
-                          const QString& style_prefix);
+                          const QString& style_prefix, int text_inset = CELL_TEXT_INSET);
 
 /// Lets the columns follow the table's width, so tagged rows fill it: space beyond the sum of the given
-/// widths is shared evenly; missing space is taken by the policy (fit_column_widths).
+/// widths is shared evenly; missing space comes from the columns that give way first (fit_column_widths).
+/// Call refit_columns after each fill of the table.
 void fit_columns_to_view(QTreeWidget* tree, const std::vector<Column>& columns, ShrinkPolicy policy);
+/// Measures the texts the table now holds again and fits its columns to the view's width.
+void refit_columns(QTreeWidget* tree);
+
+/// What a cell's text needs on top of its own width: the delegate's inset and the style's text margin, each
+/// side.
+int cell_text_margins(const QTreeWidget* tree);
+/// The least width of each column that keeps its text: its heading and its widest cell whole (a cell counts
+/// no wider than WIDEST_FIGURE or the column's own width, whichever is wider); MIN_COLUMN_WIDTH for the
+/// columns that give way, whose texts are not read.
+std::vector<int> column_text_needs(const QTreeWidget* tree, const std::vector<Column>& columns);
+/// The advance of the widest of the texts in the font, rounded up; measures only the texts that can be
+/// widest: digits that the font draws alike, next to digits or figure signs, count as one text.
+int widest_text_advance(const QFont& font, const QStringList& texts);
+
+/// The tooltip of a cell: its full text when the column is too narrow to show it whole, then (after a blank
+/// line) the cell's own tooltip, if any; empty when there is neither.
+QString cell_tooltip(const QTreeWidget* tree, const QTreeWidgetItem* item, int column);
 
 /// Registers a screen's named copy of the table style ("D.Treeview" and so on); idempotent.
 void register_table_style(const QString& style_prefix);
@@ -135,11 +165,18 @@ QTreeWidgetItem* add_row(QTreeWidget* tree, qint64 id, const QStringList& texts,
 /// The id key of the selected row, when one is selected and its key reads as a whole number.
 std::optional<qint64> selected_row_id(const QTreeWidget* tree);
 
-/// Paints rows with their own brushes and no focus tint over the current row.
+/// Paints rows with their own brushes and no focus tint over the current row, their texts inset from each
+/// side; on hover shows cell_tooltip.
 class RowDelegate : public QStyledItemDelegate {
 public:
-    explicit RowDelegate(QObject* parent);
+    explicit RowDelegate(QObject* parent, int inset = CELL_TEXT_INSET);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    int inset() const { return _inset; }
+
+private:
+    int _inset;
 };
 
 } // namespace paylune::theme

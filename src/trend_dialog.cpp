@@ -28,7 +28,7 @@ const theme::RowTag ROW_TAG{QStringLiteral("category"), theme::TEXT, std::nullop
 
 const std::vector<theme::Column>& COLUMNS() {
     static const std::vector<theme::Column> columns = {
-        {"category", "Category", 260, Qt::AlignLeft},
+        {"category", "Category", 260, Qt::AlignLeft, theme::ColumnFit::gives_way},
         {"total", "Outgoings", 140, Qt::AlignRight},
         {"per_month", "Per Month", 140, Qt::AlignRight},
         {"share", "Share", 100, Qt::AlignRight},
@@ -178,6 +178,7 @@ void TrendDialog::_show_categories(const std::vector<TrendPoint>& points) {
                         share_text(t.total, whole)},
                        ROW_TAG);
     }
+    theme::refit_columns(_categories);
 }
 
 } // namespace paylune

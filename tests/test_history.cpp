@@ -20,9 +20,6 @@ using namespace paylune::testing;
 
 namespace {
 
-// Row text is inset 7 by the row delegate and 4 more by the style: beyond that a cell elides.
-constexpr int ELIDE_MARGINS = 22;
-
 const QString PLACEHOLDER = QStringLiteral("Select a month to view details");
 
 void fix_clock(int year, int month, int day = 15) {
@@ -211,14 +208,14 @@ void TestHistory::rows_show_totals_and_standing() {
         for (int c = 0; c < list->columnCount(); ++c)
             QCOMPARE(item->foreground(c).color(), rows[r].colour);
     }
-    // No text is cut: a column widens past its set width when its texts need it, and the list with it.
-    const QFontMetrics metrics(list->font());
-    const QList<int> set_widths = {130, 90, 90, 80, 80, 65};
+    // No text is cut: a column widens when its texts need it (and gives up what they do not need when the
+    // detail beside it needs the room), and the list follows its columns.
+    const QFontMetricsF metrics(list->font());
     int total = 0;
     for (int c = 0; c < list->columnCount(); ++c) {
-        QVERIFY(list->columnWidth(c) >= set_widths[c]);
         for (int r = 0; r < rows.size(); ++r)
-            QVERIFY2(metrics.horizontalAdvance(rows[r].texts[c]) + ELIDE_MARGINS <= list->columnWidth(c),
+            QVERIFY2(metrics.horizontalAdvance(rows[r].texts[c]) + theme::cell_text_margins(list) <=
+                         list->columnWidth(c),
                      qPrintable(rows[r].texts[c]));
         total += list->columnWidth(c);
     }

@@ -22,9 +22,6 @@ using paylune::reliability::RawDb;
 
 namespace {
 
-// Row text is inset 7 by the row delegate and 4 more by the style: beyond that a cell elides.
-constexpr int ELIDE_MARGINS = 22;
-
 bool highlighted(const QPushButton* button) {
     const QString sheet = button->styleSheet();
     return sheet.contains("#16163a") && sheet.contains("#a5b4fc");
@@ -85,7 +82,7 @@ void HistoryFaultsTest::huge_stored_amounts_keep_every_column_in_view() {
     const QFontMetrics metrics(list->font());
     const QString june_income = list->topLevelItem(1)->text(1);
     QCOMPARE(june_income, QString("£1,234,567.89"));
-    QVERIFY(metrics.horizontalAdvance(june_income) + ELIDE_MARGINS <= list->columnWidth(1));
+    QVERIFY(metrics.horizontalAdvance(june_income) + theme::cell_text_margins(list) <= list->columnWidth(1));
 }
 
 void HistoryFaultsTest::a_failed_first_load_abandons_the_switch_with_one_box() {

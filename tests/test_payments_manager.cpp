@@ -181,11 +181,12 @@ void PaymentsManagerTest::columns_fill_the_width_and_keep_amounts_whole() {
     };
 
     // The main window's usual size leaves the table a little short of the columns' widths:
-    // only the notes give way.
+    // only the notes give way (a column whose bold heading needs more than its set width has that).
     screen.view->resize(940, 600);
     QTRY_COMPARE(column_sum(), tree->viewport()->width());
     QVERIFY(tree->viewport()->width() < 975);
-    for (int c = 0; c < 8; ++c) QCOMPARE(tree->columnWidth(c), widths[c]);
+    for (int c = 0; c < 8; ++c)
+        QVERIFY(tree->columnWidth(c) >= widths[c]);
     QVERIFY(tree->columnWidth(8) >= 40 && tree->columnWidth(8) < 160);
 
     // Wider, every column grows and the rows fill the table.
