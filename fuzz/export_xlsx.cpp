@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 namespace paylune::fuzz {
 
@@ -64,7 +65,10 @@ int export_xlsx(const std::uint8_t* data, std::size_t size) {
     bool written = true;
     try {
         report::export_xlsx(month.month, month.entries, month.summary, target);
-    } catch (const report::ExportError&) {
+    } catch (const report::ExportError& refused) {
+        // Without its module every workbook would be refused and nothing below would be checked.
+        require(std::string_view(refused.what()).find("its module") == std::string_view::npos,
+                "the workbook module is found beside the target", refused.what());
         written = false;
     }
     for (const MonthEntry& entry : month.entries) {

@@ -13,6 +13,8 @@ home=${PAYLUNE_HOME:-$HOME/.local/share/paylune}
 mkdir -p "$home"
 install -m 755 build/paylune "$home/paylune.new"
 mv -f "$home/paylune.new" "$home/paylune"
+install -m 644 build/paylune-xlsx.so "$home/paylune-xlsx.so.new"
+mv -f "$home/paylune-xlsx.so.new" "$home/paylune-xlsx.so"
 [ -f assets/logo_text_round.png ] && install -m 644 assets/logo_text_round.png "$home/"
 echo "Starting $home/paylune (data in $home/data)"
 exec "$home/paylune"

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -38,6 +39,17 @@ QString default_logo_path() {
     return QString::fromStdString(logo_file_for(folder).string());
 }
 
+/// The picture of a PNG file; null when the file is missing or no readable PNG. Naming the format
+/// spares loading the gif, ico and jpeg plugins to ask them about the file, and unlike QPixmap's load
+/// (or QIcon::addFile's) the picture is not kept in the pixmap cache. For the logo, a decode straight
+/// to the shown size would be cheaper, but the PNG reader's own scaling gives other pixels than the
+/// smooth scaling shown.
+QImage read_png(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 QString nav_style(const QColor& fill, const QColor& text) {
     return QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; border-radius: 8px; "
                           "text-align: left; padding-left: 10px; }"
@@ -66,7 +78,7 @@ QIcon app_icon() {
     QIcon icon;
     // 256 px stays out: the window would carry its quarter megabyte in _NET_WM_ICON for no gain.
     for (int size : {16, 24, 32, 48, 64, 128})
-        icon.addFile(QStringLiteral(":/icons/paylune-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(QPixmap::fromImage(read_png(QStringLiteral(":/icons/paylune-%1.png").arg(size))));
     return icon;
 }
 
@@ -219,11 +231,11 @@ QWidget* App::_build_bottom_block(QWidget* parent) {
     row->setContentsMargins(14, 0, 14, 18);
     row->setSpacing(0);
     row->addStretch(1);
-    QPixmap picture(_logo_path);
+    const QImage picture = read_png(_logo_path);
     if (!picture.isNull() && picture.width() > 0) {
-        _logo_img = std::make_unique<QPixmap>(
+        _logo_img = std::make_unique<QPixmap>(QPixmap::fromImage(
             picture.scaled(LOGO_WIDTH, logo_height_for(picture.width(), picture.height()), Qt::IgnoreAspectRatio,
-                           Qt::SmoothTransformation));
+                           Qt::SmoothTransformation)));
         _logo_label = new QLabel(block);
         _logo_label->setObjectName("_logo_lbl");
         _logo_label->setPixmap(*_logo_img);

@@ -157,6 +157,18 @@ std::vector<std::string> month_entries_columns(Connection& connection) {
     return names;
 }
 
+std::int64_t schema_objects(Connection& connection) {
+    Statement count(connection, "SELECT count(*) AS objects FROM sqlite_master");
+    count.step();
+    return count.int64("objects");
+}
+
+std::int64_t synchronous_level(Connection& connection) {
+    Statement level(connection, "PRAGMA synchronous");
+    level.step();
+    return level.int64("synchronous");
+}
+
 std::optional<MonthRecord> find_month(Connection& connection, std::int64_t year, std::int64_t month) {
     Statement query(connection, sql(MONTH_SELECT, "WHERE year = ? AND month = ?"));
     query.bind_all(year, month);
@@ -254,6 +266,14 @@ std::filesystem::path db_path() {
 void init_db() {
     Connection connection = _conn();
     const std::vector<std::string> columns = month_entries_columns(connection);
+    // A file with no table holds nothing to lose, so its creation skips the syncs (16 of a first start's
+    // 23). A power cut before the next synced commit (the month the window opens) can leave the file
+    // missing, empty or holding only the first tables, which the next start's CREATE ... IF NOT EXISTS
+    // completes; at worst pages written out of order, a damaged file that holds no records. The
+    // statements still commit one at a time, as on a file with tables.
+    const bool brand_new = schema_objects(connection) == 0;
+    const std::int64_t default_sync = brand_new ? synchronous_level(connection) : 0;
+    if (brand_new) connection.execute("PRAGMA synchronous = OFF");
     if (std::find(columns.begin(), columns.end(), "amount_paid") == columns.end()) {
         if (!columns.empty()) report_backup_failure(take_before_upgrade_backup(db_path()));
         try {
@@ -271,6 +291,7 @@ void init_db() {
     connection.execute(CREATE_MONTH_ENTRIES);
     // Only a table made here gets the index: a file found on disk is never changed beyond its upgrade.
     if (columns.empty()) connection.execute(CREATE_ENTRIES_BY_MONTH);
+    if (brand_new) connection.execute("PRAGMA synchronous = " + std::to_string(default_sync));
 }
 
 MonthRecord get_or_create_month(std::int64_t year, std::int64_t month) {

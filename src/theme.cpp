@@ -389,7 +389,7 @@ TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::
     TableCard table;
     table.card = make_frame(parent, CARD, 10, "tablecard");
     auto* grid = new QGridLayout(table.card);
-    grid->setContentsMargins(0, 6, 0, 6);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
 
     table.tree = new QTreeWidget(table.card);

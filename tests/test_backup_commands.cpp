@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "backup.h"
+#include "sqlite_handle.h"
 #include "database.h"
 #include "reliability_support.h"
 
@@ -145,7 +146,10 @@ protected:
 
     std::vector<std::string> entry_names(const fs::path& file) {
         std::vector<std::string> names;
-        for (auto& row : RawDb(file, SQLITE_OPEN_READONLY).rows("SELECT name FROM month_entries ORDER BY id"))
+        RawDb db(file, SQLITE_OPEN_READONLY);
+        // A window started just before may still be writing its month.
+        sqlite3_busy_timeout(db.handle(), BUSY_TIMEOUT_MS);
+        for (auto& row : db.rows("SELECT name FROM month_entries ORDER BY id"))
             names.push_back(row[0]);
         return names;
     }

@@ -29,6 +29,7 @@ private slots:
     void table_rows_show_each_kind_of_entry();
     void an_empty_month_shows_no_rows();
     void a_failed_month_step_stays_on_the_month_shown();
+    void the_table_and_its_scroll_bar_fill_the_table_card();
 };
 
 void DashboardTest::opens_the_current_month_with_empty_widgets_filled() {
@@ -243,6 +244,27 @@ void DashboardTest::a_failed_month_step_stays_on_the_month_shown() {
     answer_box(&select);
     QTest::mouseClick(f.button("_edit_btn"), Qt::LeftButton);
     QCOMPARE(select.title, QString("Select"));
+}
+
+
+void DashboardTest::the_table_and_its_scroll_bar_fill_the_table_card() {
+    DashboardFixture f;
+    f.open();
+    f.view().resize(965, 720);
+    f.view().show();
+    QApplication::processEvents();
+    QTreeWidget* tree = f.tree();
+    auto* scroll = f.view().findChild<QWidget*>("_tree_scroll");
+    QVERIFY(scroll);
+    QWidget* card = tree->parentWidget();
+    QCOMPARE(scroll->parentWidget(), card);
+    // No band of the card's colour above, below or beside them.
+    QCOMPARE(tree->geometry().top(), 0);
+    QCOMPARE(tree->geometry().left(), 0);
+    QCOMPARE(tree->geometry().bottom(), card->height() - 1);
+    QCOMPARE(scroll->geometry().top(), 0);
+    QCOMPARE(scroll->geometry().bottom(), card->height() - 1);
+    QCOMPARE(scroll->geometry().right(), card->width() - 1);
 }
 
 QTEST_MAIN(DashboardTest)

@@ -34,6 +34,7 @@ echo "50-package: contents and dependencies"
 expected="$work/expected.txt"
 {
     echo ./usr/bin/paylune
+    echo "./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/paylune/paylune-xlsx.so"
     echo ./usr/share/applications/$app_id.desktop
     echo ./usr/share/doc/paylune/changelog.gz
     echo ./usr/share/doc/paylune/copyright
