@@ -193,8 +193,8 @@ void step_seeded(benchmark::State& state, const Store& s, const std::string& nam
     }
 }
 
-template <bool first_time> void show_screen(benchmark::State& state, const Store& s, const std::string& name,
-                                            const char* key) {
+template <bool first_time>
+void show_screen(benchmark::State& state, const Store& s, const std::string& name, const char* key) {
     Window w(s.base, name, s.last);
     for (auto _ : state) {
         state.PauseTiming();
@@ -207,10 +207,18 @@ template <bool first_time> void show_screen(benchmark::State& state, const Store
     }
 }
 
-void payments_first(benchmark::State& st, const Store& s, const std::string& n) { show_screen<true>(st, s, n, "payments"); }
-void payments_again(benchmark::State& st, const Store& s, const std::string& n) { show_screen<false>(st, s, n, "payments"); }
-void history_first(benchmark::State& st, const Store& s, const std::string& n) { show_screen<true>(st, s, n, "history"); }
-void history_again(benchmark::State& st, const Store& s, const std::string& n) { show_screen<false>(st, s, n, "history"); }
+void payments_first(benchmark::State& st, const Store& s, const std::string& n) {
+    show_screen<true>(st, s, n, "payments");
+}
+void payments_again(benchmark::State& st, const Store& s, const std::string& n) {
+    show_screen<false>(st, s, n, "payments");
+}
+void history_first(benchmark::State& st, const Store& s, const std::string& n) {
+    show_screen<true>(st, s, n, "history");
+}
+void history_again(benchmark::State& st, const Store& s, const std::string& n) {
+    show_screen<false>(st, s, n, "history");
+}
 void dashboard_again(benchmark::State& state, const Store& s, const std::string& name) {
     Window w(s.base, name, s.last);
     for (auto _ : state) {
@@ -258,26 +266,36 @@ void register_app_benchmarks() {
         if (months != setup_done.full.months)
             stores.push_back({std::to_string(months), file, months_from(last, 1 - months), last});
     }
-    const std::vector<std::pair<const char*, Body>> actions{
-        {"entry_add", entry_add},           {"entry_edit", entry_edit},
-        {"entry_delete", entry_delete},     {"mark_paid", mark_paid},
-        {"unmark", unmark_paid},            {"income_save", income_save},
-        {"step_existing", step_existing},   {"step_copied", step_copied},
-        {"step_seeded", step_seeded},       {"show_payments_first", payments_first},
-        {"show_payments_again", payments_again}, {"show_history_first", history_first},
-        {"show_history_again", history_again},   {"show_dashboard_again", dashboard_again},
-        {"history_select", history_select}, {"history_refresh", history_refresh}};
+    const std::vector<std::pair<const char*, Body>> actions{{"entry_add", entry_add},
+                                                            {"entry_edit", entry_edit},
+                                                            {"entry_delete", entry_delete},
+                                                            {"mark_paid", mark_paid},
+                                                            {"unmark", unmark_paid},
+                                                            {"income_save", income_save},
+                                                            {"step_existing", step_existing},
+                                                            {"step_copied", step_copied},
+                                                            {"step_seeded", step_seeded},
+                                                            {"show_payments_first", payments_first},
+                                                            {"show_payments_again", payments_again},
+                                                            {"show_history_first", history_first},
+                                                            {"show_history_again", history_again},
+                                                            {"show_dashboard_again", dashboard_again},
+                                                            {"history_select", history_select},
+                                                            {"history_refresh", history_refresh}};
     for (const Store& store : stores) {
         for (const auto& [action, body] : actions) {
             std::string name = std::string(action) + "/" + store.label + "/screen";
-            benchmark::RegisterBenchmark(name.c_str(), [name, store, body = body](benchmark::State& state) {
-                try {
-                    body(state, store, name);
-                } catch (const std::exception& failure) {
-                    state.SkipWithError(failure.what());
-                }
-                set_fixed_clock(std::nullopt);
-            })->UseRealTime()->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [name, store, body = body](benchmark::State& state) {
+                                             try {
+                                                 body(state, store, name);
+                                             } catch (const std::exception& failure) {
+                                                 state.SkipWithError(failure.what());
+                                             }
+                                             set_fixed_clock(std::nullopt);
+                                         })
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
         }
     }
 }

@@ -69,8 +69,10 @@ void check_category_totals(const std::filesystem::path& file, const char* label)
     for (const MonthOverview& o : get_month_overviews()) {
         const TrendPoint month{o.month.year, o.month.month};
         double sum = 0;
-        for (const CategoryTotal& total : get_category_totals(month, month)) sum += total.total;
-        if (std::abs(sum - o.summary.total_out) > 1e-6 * std::max(1.0, std::abs(o.summary.total_out))) ++different;
+        for (const CategoryTotal& total : get_category_totals(month, month))
+            sum += total.total;
+        if (std::abs(sum - o.summary.total_out) > 1e-6 * std::max(1.0, std::abs(o.summary.total_out)))
+            ++different;
     }
     std::printf("category totals check (%s): %s\n", label,
                 different == 0 ? "every month's categories add up to its total out"
@@ -86,14 +88,17 @@ void register_insight_benchmarks() {
     for (const auto& [action, body] : actions) {
         for (Db db : {Db::full, Db::no_index, Db::empty}) {
             const std::string name = std::string(action) + "/" + db_label(db);
-            benchmark::RegisterBenchmark((name + "/store").c_str(), [body = body, db, name](benchmark::State& state) {
-                try {
-                    use_copy_of(base_reading_db(db), work_file(name));
-                    body(state, db);
-                } catch (const std::exception& failure) {
-                    state.SkipWithError(failure.what());
-                }
-            })->UseRealTime()->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((name + "/store").c_str(),
+                                         [body = body, db, name](benchmark::State& state) {
+                                             try {
+                                                 use_copy_of(base_reading_db(db), work_file(name));
+                                                 body(state, db);
+                                             } catch (const std::exception& failure) {
+                                                 state.SkipWithError(failure.what());
+                                             }
+                                         })
+                ->UseRealTime()
+                ->Unit(benchmark::kMicrosecond);
         }
     }
 }

@@ -20,7 +20,8 @@ struct MonthReport {
 /// The month as the history screen hands it to the export: record, entries and summary read afresh.
 MonthReport read_report(bool full) {
     const Setup& s = setup();
-    use_copy_of(full ? s.full_db : s.empty_db, work_file(std::string("reports_") + (full ? "full" : "empty")));
+    use_copy_of(full ? s.full_db : s.empty_db,
+                work_file(std::string("reports_") + (full ? "full" : "empty")));
     MonthReport report;
     report.month = get_or_create_month(s.full.last_month.year, s.full.last_month.month);
     report.entries = get_month_entries(report.month.id);
@@ -37,40 +38,53 @@ struct WriterCase {
 };
 
 const WriterCase WRITERS[] = {
-    {"compose_txt", "", [](const MonthReport& r, const std::filesystem::path&) {
+    {"compose_txt", "",
+     [](const MonthReport& r, const std::filesystem::path&) {
          benchmark::DoNotOptimize(report::compose_txt(r.month, r.entries, r.summary));
      }},
-    {"compose_html", "", [](const MonthReport& r, const std::filesystem::path&) {
+    {"compose_html", "",
+     [](const MonthReport& r, const std::filesystem::path&) {
          benchmark::DoNotOptimize(report::compose_html(r.month, r.entries, r.summary));
      }},
     {"export_txt", ".txt",
-     [](const MonthReport& r, const std::filesystem::path& p) { report::export_txt(r.month, r.entries, r.summary, p); }},
+     [](const MonthReport& r, const std::filesystem::path& p) {
+         report::export_txt(r.month, r.entries, r.summary, p);
+     }},
     {"export_html", ".html",
-     [](const MonthReport& r, const std::filesystem::path& p) { report::export_html(r.month, r.entries, r.summary, p); }},
+     [](const MonthReport& r, const std::filesystem::path& p) {
+         report::export_html(r.month, r.entries, r.summary, p);
+     }},
     {"export_xlsx", ".xlsx",
-     [](const MonthReport& r, const std::filesystem::path& p) { report::export_xlsx(r.month, r.entries, r.summary, p); }},
+     [](const MonthReport& r, const std::filesystem::path& p) {
+         report::export_xlsx(r.month, r.entries, r.summary, p);
+     }},
 };
 
 void register_report_benchmarks() {
     for (const WriterCase& writer : WRITERS) {
         for (bool full : {true, false}) {
             std::string name = std::string(writer.name) + "/" + (full ? "full" : "empty") + "/write";
-            benchmark::RegisterBenchmark(name.c_str(), [writer, full](benchmark::State& state) {
-                try {
-                    MonthReport report = read_report(full);
-                    std::filesystem::path file =
-                        setup().workdir / (std::string("report_") + writer.name + writer.extension);
-                    for (auto _ : state) writer.write(report, file);
-                    state.counters["entries"] = static_cast<double>(report.entries.size());
-                    std::error_code error;
-                    if (writer.extension[0] != '\0') {
-                        auto size = std::filesystem::file_size(file, error);
-                        if (!error) state.counters["bytes"] = static_cast<double>(size);
+            benchmark::RegisterBenchmark(
+                name.c_str(),
+                [writer, full](benchmark::State& state) {
+                    try {
+                        MonthReport report = read_report(full);
+                        std::filesystem::path file =
+                            setup().workdir / (std::string("report_") + writer.name + writer.extension);
+                        for (auto _ : state)
+                            writer.write(report, file);
+                        state.counters["entries"] = static_cast<double>(report.entries.size());
+                        std::error_code error;
+                        if (writer.extension[0] != '\0') {
+                            auto size = std::filesystem::file_size(file, error);
+                            if (!error) state.counters["bytes"] = static_cast<double>(size);
+                        }
+                    } catch (const std::exception& failure) {
+                        state.SkipWithError(failure.what());
                     }
-                } catch (const std::exception& failure) {
-                    state.SkipWithError(failure.what());
-                }
-            })->UseRealTime()->Unit(benchmark::kMicrosecond);
+                })
+                ->UseRealTime()
+                ->Unit(benchmark::kMicrosecond);
         }
     }
 }
@@ -79,5 +93,6 @@ void register_report_benchmarks() {
 } // namespace paylune::bench
 
 int main(int argc, char** argv) {
-    return paylune::bench::run_benchmark_program(argc, argv, paylune::bench::Needs::reports, paylune::bench::register_report_benchmarks);
+    return paylune::bench::run_benchmark_program(argc, argv, paylune::bench::Needs::reports,
+                                                 paylune::bench::register_report_benchmarks);
 }

@@ -22,7 +22,6 @@
 namespace paylune::bench {
 namespace {
 
-
 /// The dashboard opens the local clock's month: fix the clock on the newest month on record.
 void clock_on_newest_month() {
     YearMonth ym = setup().full.last_month;
@@ -50,38 +49,45 @@ void run_view_load(benchmark::State& state, const std::filesystem::path& base, c
 
 void register_screen_benchmarks() {
     auto add = [](const std::string& name, auto body) {
-        benchmark::RegisterBenchmark(name.c_str(), [name, body](benchmark::State& state) {
-            try {
-                body(state, name);
-            } catch (const std::exception& failure) {
-                state.SkipWithError(failure.what());
-            }
-            set_fixed_clock(std::nullopt);
-        })->UseRealTime()->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [name, body](benchmark::State& state) {
+                                         try {
+                                             body(state, name);
+                                         } catch (const std::exception& failure) {
+                                             state.SkipWithError(failure.what());
+                                         }
+                                         set_fixed_clock(std::nullopt);
+                                     })
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
     };
     for (Db db : {Db::full, Db::no_index, Db::empty}) {
         std::string label = db_label(db);
         std::filesystem::path month_base = base_month_db(db);
         std::filesystem::path reading_base = base_reading_db(db);
-        add("dashboard_load/" + label + "/screen", [month_base](benchmark::State& state, const std::string& name) {
-            run_view_load<DashboardView>(state, month_base, name);
-        });
-        add("payments_load/" + label + "/screen", [reading_base](benchmark::State& state, const std::string& name) {
-            run_view_load<PaymentsManagerView>(state, reading_base, name);
-        });
-        add("history_load/" + label + "/screen", [reading_base](benchmark::State& state, const std::string& name) {
-            run_view_load<HistoryView>(state, reading_base, name);
-        });
-        add("main_window_warm/" + label + "/screen", [month_base](benchmark::State& state, const std::string& name) {
-            use_copy_of(month_base, work_file(name));
-            clock_on_newest_month();
-            for (auto _ : state) {
-                App window;
-                window.show();
-                window.repaint();
-                QApplication::processEvents();
-            }
-        });
+        add("dashboard_load/" + label + "/screen",
+            [month_base](benchmark::State& state, const std::string& name) {
+                run_view_load<DashboardView>(state, month_base, name);
+            });
+        add("payments_load/" + label + "/screen",
+            [reading_base](benchmark::State& state, const std::string& name) {
+                run_view_load<PaymentsManagerView>(state, reading_base, name);
+            });
+        add("history_load/" + label + "/screen",
+            [reading_base](benchmark::State& state, const std::string& name) {
+                run_view_load<HistoryView>(state, reading_base, name);
+            });
+        add("main_window_warm/" + label + "/screen",
+            [month_base](benchmark::State& state, const std::string& name) {
+                use_copy_of(month_base, work_file(name));
+                clock_on_newest_month();
+                for (auto _ : state) {
+                    App window;
+                    window.show();
+                    window.repaint();
+                    QApplication::processEvents();
+                }
+            });
     }
 }
 

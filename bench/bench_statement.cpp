@@ -35,8 +35,9 @@ Files& files() {
     return f;
 }
 
-const char* const WORDS[] = {"TESCO",  "SAINSBURYS", "COSTA",  "AMAZON", "SHELL",    "BOOTS", "ARGOS", "PRET",
-                             "GREGGS", "ALDI",       "LIDL",   "UBER",   "DELIVEROO", "TFL",  "CURRYS", "WAITROSE"};
+const char* const WORDS[] = {"TESCO",     "SAINSBURYS", "COSTA",  "AMAZON",  "SHELL", "BOOTS",
+                             "ARGOS",     "PRET",       "GREGGS", "ALDI",    "LIDL",  "UBER",
+                             "DELIVEROO", "TFL",        "CURRYS", "WAITROSE"};
 
 struct Line {
     int day;
@@ -62,7 +63,8 @@ void write_csv(const std::filesystem::path& file, const std::vector<Line>& lines
     out << "Date,Description,Amount,Balance\r\n";
     char buffer[160];
     for (const Line& l : lines) {
-        std::snprintf(buffer, sizeof buffer, "%02d/11/2026,\"%s\",-%.2f,1000.00\r\n", l.day, l.description.c_str(), l.out);
+        std::snprintf(buffer, sizeof buffer, "%02d/11/2026,\"%s\",-%.2f,1000.00\r\n", l.day,
+                      l.description.c_str(), l.out);
         out << buffer;
     }
 }
@@ -77,8 +79,8 @@ void write_ofx(const std::filesystem::path& file, const std::vector<Line>& lines
     int id = 0;
     for (const Line& l : lines) {
         std::snprintf(buffer, sizeof buffer,
-                      "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>202611%02d<TRNAMT>-%.2f<FITID>%d<NAME>%s</STMTTRN>\n", l.day,
-                      l.out, ++id, l.description.c_str());
+                      "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>202611%02d<TRNAMT>-%.2f<FITID>%d<NAME>%s</STMTTRN>\n",
+                      l.day, l.out, ++id, l.description.c_str());
         out << buffer;
     }
     out << "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
@@ -86,7 +88,8 @@ void write_ofx(const std::filesystem::path& file, const std::vector<Line>& lines
 
 void prepare() {
     Files& f = files();
-    f.folder = std::filesystem::temp_directory_path() / ("paylune-bench-statement-" + std::to_string(getpid()));
+    f.folder =
+        std::filesystem::temp_directory_path() / ("paylune-bench-statement-" + std::to_string(getpid()));
     std::filesystem::create_directories(f.folder);
     set_db_path(f.folder / "paylune.db");
     init_db();
@@ -123,8 +126,8 @@ void import(benchmark::State& state, const std::filesystem::path& file) {
 void reset_paid() {
     sqlite3* db = nullptr;
     sqlite3_open(db_path().c_str(), &db);
-    sqlite3_exec(db, "UPDATE month_entries SET is_paid = 0, amount_paid = NULL, date_paid = NULL", nullptr, nullptr,
-                 nullptr);
+    sqlite3_exec(db, "UPDATE month_entries SET is_paid = 0, amount_paid = NULL, date_paid = NULL", nullptr,
+                 nullptr, nullptr);
     sqlite3_close(db);
 }
 
@@ -139,7 +142,8 @@ void apply_all(benchmark::State& state) {
         state.PauseTiming();
         reset_paid();
         state.ResumeTiming();
-        if (apply_statement(files().month_id, checked).marked_paid != ENTRIES) state.SkipWithError("not all marked");
+        if (apply_statement(files().month_id, checked).marked_paid != ENTRIES)
+            state.SkipWithError("not all marked");
     }
     reset_paid();
 }
@@ -153,11 +157,15 @@ int main(int argc, char** argv) {
     prepare();
     benchmark::RegisterBenchmark("statement/import_csv/1000_lines/60_entries",
                                  [](benchmark::State& s) { import(s, files().csv); })
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("statement/import_ofx/1000_lines/60_entries",
                                  [](benchmark::State& s) { import(s, files().ofx); })
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::RegisterBenchmark("statement/apply/60_payments", apply_all)->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("statement/apply/60_payments", apply_all)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ignored;

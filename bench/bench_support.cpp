@@ -50,12 +50,13 @@ public:
         sqlite3_bind_null(_stmt, index);
         return *this;
     }
-    template <typename T>
-    Use& oi(int index, const std::optional<T>& value) {
+    template <typename T> Use& oi(int index, const std::optional<T>& value) {
         return value ? i(index, *value) : n(index);
     }
     Use& od(int index, const std::optional<double>& value) { return value ? d(index, *value) : n(index); }
-    Use& ot(int index, const std::optional<std::string>& value) { return value ? t(index, *value) : n(index); }
+    Use& ot(int index, const std::optional<std::string>& value) {
+        return value ? t(index, *value) : n(index);
+    }
 
     bool row() {
         int rc = sqlite3_step(_stmt);
@@ -80,7 +81,9 @@ public:
     std::optional<std::int64_t> oint64(int column) const {
         return null(column) ? std::nullopt : std::optional(int64(column));
     }
-    std::optional<double> oreal(int column) const { return null(column) ? std::nullopt : std::optional(real(column)); }
+    std::optional<double> oreal(int column) const {
+        return null(column) ? std::nullopt : std::optional(real(column));
+    }
     std::optional<std::string> otext(int column) const {
         return null(column) ? std::nullopt : std::optional(text(column));
     }
@@ -90,7 +93,8 @@ private:
 };
 
 MonthRecord read_month(const Use& row) {
-    return {row.int64(0), row.int64(1), row.int64(2), row.oreal(3), row.oreal(4), row.oint64(5), row.otext(6)};
+    return {row.int64(0), row.int64(1),  row.int64(2), row.oreal(3),
+            row.oreal(4), row.oint64(5), row.otext(6)};
 }
 
 MonthSummary summary_of(const MonthRecord& month, double total_out, double total_paid) {
@@ -107,7 +111,8 @@ MonthSummary summary_of(const MonthRecord& month, double total_out, double total
 
 std::string two_digits_key(std::int64_t year, std::int64_t month) {
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02lld", static_cast<long long>(year), static_cast<long long>(month));
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02lld", static_cast<long long>(year),
+                  static_cast<long long>(month));
     return buffer;
 }
 
@@ -122,13 +127,15 @@ std::string today() {
 
 #define MONTH_COLUMNS "id, year, month, income, savings_from_previous, is_closed, notes"
 #define ENTRY_COLUMNS                                                                                        \
-    "id, month_id, recurring_payment_id, name, amount, amount_paid, category, day_of_month, is_paid, "     \
+    "id, month_id, recurring_payment_id, name, amount, amount_paid, category, day_of_month, is_paid, "       \
     "date_paid, notes"
 // The store's two sums over a month's entries: a paid entry counts at what was paid.
-#define TOTAL_OUT_SUM "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) ELSE amount END), 0)"
+#define TOTAL_OUT_SUM                                                                                        \
+    "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) ELSE amount END), 0)"
 #define TOTAL_PAID_SUM "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) END), 0)"
 #define PAYMENT_COLUMNS                                                                                      \
-    "id, name, amount, category, day_of_month, start_month, end_month, outstanding_balance, notes, is_active"
+    "id, name, amount, category, day_of_month, start_month, end_month, outstanding_balance, notes, "         \
+    "is_active"
 
 } // namespace
 
@@ -141,14 +148,16 @@ Setup& setup() {
 
 void use_copy_of(const std::filesystem::path& base, const std::filesystem::path& to) {
     std::error_code ignored;
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) std::filesystem::remove(to.string() + suffix, ignored);
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        std::filesystem::remove(to.string() + suffix, ignored);
     std::filesystem::copy_file(base, to, std::filesystem::copy_options::overwrite_existing);
     set_db_path(to);
 }
 
 std::filesystem::path work_file(const std::string& name) {
     std::string file = name;
-    std::replace_if(file.begin(), file.end(), [](char c) { return c == '/' || c == ':' || c == ' '; }, '_');
+    std::replace_if(
+        file.begin(), file.end(), [](char c) { return c == '/' || c == ':' || c == ' '; }, '_');
     return setup().workdir / (file + ".db");
 }
 
@@ -170,7 +179,8 @@ std::vector<std::string> month_index_names(RawDb& db) {
 
 std::string quoted_name(const std::string& name) {
     std::string quoted = "\"";
-    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    for (char c : name)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
 }
 
@@ -181,10 +191,12 @@ bool has_month_index(const std::filesystem::path& file) {
     return !month_index_names(db).empty();
 }
 
-std::filesystem::path copy_without_month_index(const std::filesystem::path& from, const std::filesystem::path& to) {
+std::filesystem::path copy_without_month_index(const std::filesystem::path& from,
+                                               const std::filesystem::path& to) {
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
     RawDb db(to);
-    for (const std::string& name : month_index_names(db)) db.exec("DROP INDEX " + quoted_name(name));
+    for (const std::string& name : month_index_names(db))
+        db.exec("DROP INDEX " + quoted_name(name));
     // Without the freed pages the file is laid out as one that never had the index.
     db.exec("VACUUM");
     if (!month_index_names(db).empty()) throw std::runtime_error("the index is still there: " + to.string());
@@ -202,13 +214,15 @@ void remove_month(sqlite3* db, YearMonth ym) {
 // ---- the floor ----------------------------------------------------------------------------------------
 
 FloorStore::FloorStore(const std::filesystem::path& file) {
-    if (sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         std::string message = _db ? sqlite3_errmsg(_db) : "cannot open";
         sqlite3_close(_db);
         throw std::runtime_error(message + ": " + file.string());
     }
     sqlite3_busy_timeout(_db, 3000);
-    if (sqlite3_exec(_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK) fail(_db, "pragma");
+    if (sqlite3_exec(_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(_db, "pragma");
     _begin = prepare("BEGIN IMMEDIATE");
     _commit = prepare("COMMIT");
     _rollback = prepare("ROLLBACK");
@@ -216,30 +230,37 @@ FloorStore::FloorStore(const std::filesystem::path& file) {
     _month_by_id = prepare("SELECT " MONTH_COLUMNS " FROM months WHERE id = ?");
     _all_months = prepare("SELECT " MONTH_COLUMNS " FROM months ORDER BY year DESC, month DESC");
     _scheduled_total = prepare("SELECT COALESCE(SUM(amount), 0) FROM month_entries WHERE month_id = ?");
-    _insert_month = prepare("INSERT INTO months (year, month, income, savings_from_previous) VALUES (?, ?, 0, ?)");
-    _copy_entries = prepare(
-        "INSERT INTO month_entries (month_id, recurring_payment_id, name, amount, category, day_of_month, notes, "
-        "amount_paid, is_paid, date_paid) SELECT ?, recurring_payment_id, name, amount, category, day_of_month, "
-        "notes, NULL, 0, NULL FROM month_entries WHERE month_id = ? ORDER BY id");
-    _seed_entries = prepare(
-        "INSERT INTO month_entries (month_id, recurring_payment_id, name, amount, category, day_of_month, notes, "
-        "amount_paid, is_paid, date_paid) SELECT ?, id, name, amount, category, day_of_month, NULL, NULL, 0, NULL "
-        "FROM recurring_payments WHERE is_active = 1 AND (start_month IS NULL OR start_month <= ?) "
-        "AND (end_month IS NULL OR end_month >= ?) ORDER BY id");
+    _insert_month =
+        prepare("INSERT INTO months (year, month, income, savings_from_previous) VALUES (?, ?, 0, ?)");
+    _copy_entries = prepare("INSERT INTO month_entries (month_id, recurring_payment_id, name, amount, "
+                            "category, day_of_month, notes, "
+                            "amount_paid, is_paid, date_paid) SELECT ?, recurring_payment_id, name, amount, "
+                            "category, day_of_month, "
+                            "notes, NULL, 0, NULL FROM month_entries WHERE month_id = ? ORDER BY id");
+    _seed_entries =
+        prepare("INSERT INTO month_entries (month_id, recurring_payment_id, name, amount, category, "
+                "day_of_month, notes, "
+                "amount_paid, is_paid, date_paid) SELECT ?, id, name, amount, category, day_of_month, NULL, "
+                "NULL, 0, NULL "
+                "FROM recurring_payments WHERE is_active = 1 AND (start_month IS NULL OR start_month <= ?) "
+                "AND (end_month IS NULL OR end_month >= ?) ORDER BY id");
     _set_income = prepare("UPDATE months SET income = ? WHERE id = ?");
     _totals = prepare("SELECT " TOTAL_OUT_SUM ", " TOTAL_PAID_SUM " FROM month_entries WHERE month_id = ?");
-    _overviews = prepare("SELECT m.id, m.year, m.month, m.income, m.savings_from_previous, m.is_closed, m.notes, "
-                         "COALESCE(t.total_out, 0), COALESCE(t.total_paid, 0) FROM months m LEFT JOIN "
-                         "(SELECT month_id, " TOTAL_OUT_SUM " AS total_out, " TOTAL_PAID_SUM " AS total_paid "
-                         "FROM month_entries GROUP BY month_id) t ON t.month_id = m.id "
-                         "ORDER BY m.year DESC, m.month DESC");
-    _entries = prepare((std::string("SELECT " ENTRY_COLUMNS " FROM month_entries WHERE month_id = ? ORDER BY ") +
-                        _CAT_ORDER + ", day_of_month, name")
-                           .c_str());
+    _overviews =
+        prepare("SELECT m.id, m.year, m.month, m.income, m.savings_from_previous, m.is_closed, m.notes, "
+                "COALESCE(t.total_out, 0), COALESCE(t.total_paid, 0) FROM months m LEFT JOIN "
+                "(SELECT month_id, " TOTAL_OUT_SUM " AS total_out, " TOTAL_PAID_SUM " AS total_paid "
+                "FROM month_entries GROUP BY month_id) t ON t.month_id = m.id "
+                "ORDER BY m.year DESC, m.month DESC");
+    _entries =
+        prepare((std::string("SELECT " ENTRY_COLUMNS " FROM month_entries WHERE month_id = ? ORDER BY ") +
+                 _CAT_ORDER + ", day_of_month, name")
+                    .c_str());
     _add_entry = prepare("INSERT INTO month_entries (month_id, name, amount, category, day_of_month) "
                          "VALUES (?, ?, ?, ?, ?)");
     _mark_paid = prepare("UPDATE month_entries SET is_paid = ?, date_paid = ?, amount_paid = ? WHERE id = ?");
-    _unmark_paid = prepare("UPDATE month_entries SET is_paid = 0, date_paid = NULL, amount_paid = NULL WHERE id = ?");
+    _unmark_paid =
+        prepare("UPDATE month_entries SET is_paid = 0, date_paid = NULL, amount_paid = NULL WHERE id = ?");
     _update_entry = prepare("UPDATE month_entries SET name = ?, amount = ?, category = ?, day_of_month = ?, "
                             "notes = ? WHERE id = ?");
     _delete_entry = prepare("DELETE FROM month_entries WHERE id = ?");
@@ -247,20 +268,28 @@ FloorStore::FloorStore(const std::filesystem::path& file) {
 }
 
 FloorStore::~FloorStore() {
-    for (sqlite3_stmt* stmt : _all) sqlite3_finalize(stmt);
+    for (sqlite3_stmt* stmt : _all)
+        sqlite3_finalize(stmt);
     sqlite3_close(_db);
 }
 
 sqlite3_stmt* FloorStore::prepare(const char* sql) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) fail(_db, sql);
+    if (sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+        fail(_db, sql);
     _all.push_back(stmt);
     return stmt;
 }
 
-void FloorStore::begin() { step_done(_db, _begin); }
-void FloorStore::commit() { step_done(_db, _commit); }
-void FloorStore::rollback() { step_done(_db, _rollback); }
+void FloorStore::begin() {
+    step_done(_db, _begin);
+}
+void FloorStore::commit() {
+    step_done(_db, _commit);
+}
+void FloorStore::rollback() {
+    step_done(_db, _rollback);
+}
 
 std::optional<MonthRecord> FloorStore::find_month(std::int64_t year, std::int64_t month) {
     Use query(_find_month);
@@ -292,7 +321,8 @@ MonthRecord FloorStore::get_or_create_month(std::int64_t year, std::int64_t mont
             Use total(_scheduled_total);
             total.i(1, previous->id);
             total.row();
-            carry = previous->savings_from_previous.value_or(0) + previous->income.value_or(0) - total.real(0);
+            carry =
+                previous->savings_from_previous.value_or(0) + previous->income.value_or(0) - total.real(0);
             if (carry < 0) carry = 0;
         }
         {
@@ -320,7 +350,8 @@ MonthRecord FloorStore::get_or_create_month(std::int64_t year, std::int64_t mont
 std::vector<MonthRecord> FloorStore::get_all_months() {
     Use query(_all_months);
     std::vector<MonthRecord> months;
-    while (query.row()) months.push_back(read_month(query));
+    while (query.row())
+        months.push_back(read_month(query));
     return months;
 }
 
@@ -363,7 +394,8 @@ std::vector<MonthEntry> FloorStore::get_month_entries(std::int64_t month_id) {
 }
 
 std::int64_t FloorStore::add_month_entry(std::int64_t month_id, const std::string& name, double amount,
-                                         const std::string& category, std::optional<std::int64_t> day_of_month) {
+                                         const std::string& category,
+                                         std::optional<std::int64_t> day_of_month) {
     begin();
     {
         Use insert(_add_entry);
@@ -374,7 +406,8 @@ std::int64_t FloorStore::add_month_entry(std::int64_t month_id, const std::strin
     return id;
 }
 
-void FloorStore::toggle_entry_paid(std::int64_t entry_id, std::int64_t is_paid, std::optional<double> amount_paid) {
+void FloorStore::toggle_entry_paid(std::int64_t entry_id, std::int64_t is_paid,
+                                   std::optional<double> amount_paid) {
     begin();
     if (is_paid != 0) {
         Use update(_mark_paid);
@@ -432,7 +465,8 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
         if (!_figures.contains(action)) _order.push_back(action);
         Figure& figure = _figures[action][kind];
         figure.ms = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
-        for (const auto& [counter, value] : run.counters) figure.counters[counter] = value.value;
+        for (const auto& [counter, value] : run.counters)
+            figure.counters[counter] = value.value;
     }
 }
 
@@ -441,7 +475,8 @@ void SummaryReporter::Finalize() {
     std::ostream& out = GetOutputStream();
     char line[512];
     out << "\nSummary: wall-clock time per action; floor = the same queries on one open connection with "
-           "prepared statements;\nframe = within one 60 Hz frame (" << FRAME_MS << " ms)\n";
+           "prepared statements;\nframe = within one 60 Hz frame ("
+        << FRAME_MS << " ms)\n";
     std::snprintf(line, sizeof line, "%-44s %12s %12s %12s  %-6s %s\n", "action", "per-op (ms)", "floor (ms)",
                   "per-op/floor", "frame", "notes");
     out << line;
@@ -464,15 +499,17 @@ void SummaryReporter::Finalize() {
             std::snprintf(floor_text, sizeof floor_text, "%.3f", floor->second.ms);
             std::snprintf(ratio_text, sizeof ratio_text, "%.1fx", store->second.ms / floor->second.ms);
         }
-        std::snprintf(line, sizeof line, "%-44s %12.3f %12s %12s  %-6s %s\n", action.c_str(), store->second.ms,
-                      floor_text, ratio_text, store->second.ms < FRAME_MS ? "ok" : "MISSED", notes.c_str());
+        std::snprintf(line, sizeof line, "%-44s %12.3f %12s %12s  %-6s %s\n", action.c_str(),
+                      store->second.ms, floor_text, ratio_text, store->second.ms < FRAME_MS ? "ok" : "MISSED",
+                      notes.c_str());
         out << line;
     }
     print_growth(out);
     out.flush();
 }
 
-/// Families measured at several sizes ("<family>/<months>"): the cost per month shows whether they grow linearly.
+/// Families measured at several sizes ("<family>/<months>"): the cost per month shows whether they grow
+/// linearly.
 void SummaryReporter::print_growth(std::ostream& out) {
     std::map<std::string, std::map<std::string, std::map<int, double>>> families; // family -> kind -> N -> ms
     for (const std::string& action : _order) {
@@ -490,12 +527,16 @@ void SummaryReporter::print_growth(std::ostream& out) {
         for (const auto& [kind, sizes] : kinds) {
             if (sizes.size() < 2) continue;
             auto smallest = *sizes.begin();
-            out << "\n" << family << " (" << kind << ") against months on record; linear when the cost per month "
+            out << "\n"
+                << family << " (" << kind
+                << ") against months on record; linear when the cost per month "
                    "stays flat:\n";
             for (const auto& [months, ms] : sizes) {
                 double relative = (ms / smallest.second) / (static_cast<double>(months) / smallest.first);
-                std::snprintf(line, sizeof line, "  %5d months: %10.3f ms, %8.2f us per month, %5.2fx the per-month cost at %d\n",
-                              months, ms, ms * 1000.0 / months, relative, smallest.first);
+                std::snprintf(
+                    line, sizeof line,
+                    "  %5d months: %10.3f ms, %8.2f us per month, %5.2fx the per-month cost at %d\n", months,
+                    ms, ms * 1000.0 / months, relative, smallest.first);
                 out << line;
             }
         }
@@ -516,7 +557,8 @@ bool flag_value(const std::string& arg, const std::string& flag, std::string& va
 int to_count(const std::string& text, const char* flag) {
     char* end = nullptr;
     long value = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != '\0' || value < 0) throw std::runtime_error(std::string("bad --") + flag);
+    if (end == text.c_str() || *end != '\0' || value < 0)
+        throw std::runtime_error(std::string("bad --") + flag);
     return static_cast<int>(value);
 }
 
@@ -542,7 +584,8 @@ void prepare_databases(Setup& s, Needs needs) {
     }
     s.full = counts_of(s.full_db);
     s.full_has_month_index = has_month_index(s.full_db);
-    if (s.full.months == 0) throw std::runtime_error("the full database holds no month: " + s.full_db.string());
+    if (s.full.months == 0)
+        throw std::runtime_error("the full database holds no month: " + s.full_db.string());
     long per_month = s.full.entries / s.full.months;
 
     GenerateOptions options{0, static_cast<int>(per_month), s.full.payments, s.full.last_month};
@@ -558,8 +601,8 @@ void prepare_databases(Setup& s, Needs needs) {
         s.history_dbs[months] = base / ("history_" + std::to_string(months) + ".db");
         options.months = months;
         generate_database(s.history_dbs[months], options);
-        s.history_no_index_dbs[months] =
-            copy_without_month_index(s.history_dbs[months], base / ("history_" + std::to_string(months) + "_no_index.db"));
+        s.history_no_index_dbs[months] = copy_without_month_index(
+            s.history_dbs[months], base / ("history_" + std::to_string(months) + "_no_index.db"));
     }
 }
 
@@ -573,25 +616,36 @@ int run_benchmark_program(int argc, char** argv, Needs needs, const std::functio
         for (int index = 1; index < argc; ++index) {
             std::string arg = argv[index];
             std::string value;
-            if (flag_value(arg, "paylune_db", value)) s.full_db = value;
-            else if (flag_value(arg, "paylune_workdir", value)) s.workdir = value;
-            else if (flag_value(arg, "paylune_months", value)) s.full_options.months = to_count(value, "paylune_months");
-            else if (flag_value(arg, "paylune_entries", value)) s.full_options.entries = to_count(value, "paylune_entries");
-            else if (flag_value(arg, "paylune_payments", value)) s.full_options.payments = to_count(value, "paylune_payments");
+            if (flag_value(arg, "paylune_db", value))
+                s.full_db = value;
+            else if (flag_value(arg, "paylune_workdir", value))
+                s.workdir = value;
+            else if (flag_value(arg, "paylune_months", value))
+                s.full_options.months = to_count(value, "paylune_months");
+            else if (flag_value(arg, "paylune_entries", value))
+                s.full_options.entries = to_count(value, "paylune_entries");
+            else if (flag_value(arg, "paylune_payments", value))
+                s.full_options.payments = to_count(value, "paylune_payments");
             else if (flag_value(arg, "paylune_last", value)) {
-                if (!parse_month_key(value, s.full_options.last_month)) throw std::runtime_error("bad --paylune_last");
+                if (!parse_month_key(value, s.full_options.last_month))
+                    throw std::runtime_error("bad --paylune_last");
             } else if (flag_value(arg, "paylune_history_sizes", value)) {
                 s.history_sizes.clear();
                 for (std::size_t at = 0; at <= value.size();) {
                     std::size_t comma = value.find(',', at);
                     if (comma == std::string::npos) comma = value.size();
-                    s.history_sizes.push_back(std::max(1, to_count(value.substr(at, comma - at), "paylune_history_sizes")));
+                    s.history_sizes.push_back(
+                        std::max(1, to_count(value.substr(at, comma - at), "paylune_history_sizes")));
                     at = comma + 1;
                 }
-            } else if (arg == "--paylune_keep") keep = true;
-            else if (arg == "--paylune_skip_check") s.check = false;
-            else if (arg.rfind("--paylune_", 0) == 0) throw std::runtime_error("unknown flag " + arg);
-            else rest.push_back(argv[index]);
+            } else if (arg == "--paylune_keep")
+                keep = true;
+            else if (arg == "--paylune_skip_check")
+                s.check = false;
+            else if (arg.rfind("--paylune_", 0) == 0)
+                throw std::runtime_error("unknown flag " + arg);
+            else
+                rest.push_back(argv[index]);
         }
         if (s.workdir.empty()) {
             std::string pattern = (std::filesystem::temp_directory_path() / "paylune-bench.XXXXXX").string();

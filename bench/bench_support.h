@@ -28,15 +28,15 @@ struct Setup {
     bool own_workdir = false;
     GenerateOptions full_options; ///< how the full database was (or is to be) generated
     std::filesystem::path full_db;
-    GeneratedCounts full;          ///< what the full database holds
-    bool full_has_month_index = false; ///< whether the full database has an index on month_entries(month_id)
-    std::filesystem::path no_index_db; ///< the full database's data in a file without that index
-    std::filesystem::path empty_db; ///< init_db only
+    GeneratedCounts full;               ///< what the full database holds
+    bool full_has_month_index = false;  ///< whether the full database has an index on month_entries(month_id)
+    std::filesystem::path no_index_db;  ///< the full database's data in a file without that index
+    std::filesystem::path empty_db;     ///< init_db only
     std::filesystem::path one_month_db; ///< the newest month with its entries, nothing else
     std::filesystem::path payments_db;  ///< the recurring payments, no month
     std::vector<int> history_sizes{60, 300, 600};
     bool check = true; ///< compare the floor's records with the store's before timing
-    std::map<int, std::filesystem::path> history_dbs; ///< months on record -> database
+    std::map<int, std::filesystem::path> history_dbs;          ///< months on record -> database
     std::map<int, std::filesystem::path> history_no_index_dbs; ///< the same, without the index
 };
 
@@ -54,18 +54,27 @@ enum class Db { full, no_index, empty };
 
 inline const char* db_label(Db db) {
     switch (db) {
-    case Db::full: return "full";
-    case Db::no_index: return "no_index";
-    case Db::empty: return "empty";
+    case Db::full:
+        return "full";
+    case Db::no_index:
+        return "no_index";
+    case Db::empty:
+        return "empty";
     }
     return "?";
 }
 
 /// The 50-year file of a store kind, and the files an action starts from: one month of entries, or
 /// the whole file for reads (an empty store for the empty kind).
-inline std::filesystem::path big_db(Db db) { return db == Db::no_index ? setup().no_index_db : setup().full_db; }
-inline std::filesystem::path base_month_db(Db db) { return db == Db::empty ? setup().one_month_db : big_db(db); }
-inline std::filesystem::path base_reading_db(Db db) { return db == Db::empty ? setup().empty_db : big_db(db); }
+inline std::filesystem::path big_db(Db db) {
+    return db == Db::no_index ? setup().no_index_db : setup().full_db;
+}
+inline std::filesystem::path base_month_db(Db db) {
+    return db == Db::empty ? setup().one_month_db : big_db(db);
+}
+inline std::filesystem::path base_reading_db(Db db) {
+    return db == Db::empty ? setup().empty_db : big_db(db);
+}
 
 /// Another program's connection to a base or working file (the test-support library's): a failure
 /// throws, a locked file is waited on for up to 3 s, and a missing file is not created.
@@ -81,7 +90,8 @@ public:
 bool has_month_index(const std::filesystem::path& file);
 /// Copies `from` to `to` and drops every index leading with month_entries.month_id from the copy, then
 /// vacuums it: the same data laid out as a file from before the index (or from elsewhere) would be.
-std::filesystem::path copy_without_month_index(const std::filesystem::path& from, const std::filesystem::path& to);
+std::filesystem::path copy_without_month_index(const std::filesystem::path& from,
+                                               const std::filesystem::path& to);
 
 /// Removes a month and its entries (the store never deletes a month; the benchmarks do, to open it again).
 void remove_month(sqlite3* db, YearMonth ym);
@@ -105,8 +115,9 @@ public:
     std::int64_t add_month_entry(std::int64_t month_id, const std::string& name, double amount,
                                  const std::string& category, std::optional<std::int64_t> day_of_month);
     void toggle_entry_paid(std::int64_t entry_id, std::int64_t is_paid, std::optional<double> amount_paid);
-    void update_entry(std::int64_t entry_id, const std::string& name, double amount, const std::string& category,
-                      std::optional<std::int64_t> day_of_month, std::optional<std::string> notes);
+    void update_entry(std::int64_t entry_id, const std::string& name, double amount,
+                      const std::string& category, std::optional<std::int64_t> day_of_month,
+                      std::optional<std::string> notes);
     void delete_month_entry(std::int64_t entry_id);
     std::vector<RecurringPayment> get_all_recurring_payments();
 

@@ -38,12 +38,18 @@ int main(int argc, char** argv) {
         if (index + 1 >= argc) return usage();
         const char* value = argv[++index];
         bool ok = true;
-        if (flag == "--months") ok = read_count(value, options.months);
-        else if (flag == "--entries") ok = read_count(value, options.entries);
-        else if (flag == "--payments") ok = read_count(value, options.payments);
-        else if (flag == "--last") ok = paylune::bench::parse_month_key(value, options.last_month);
-        else if (flag == "--out") out = value;
-        else ok = false;
+        if (flag == "--months")
+            ok = read_count(value, options.months);
+        else if (flag == "--entries")
+            ok = read_count(value, options.entries);
+        else if (flag == "--payments")
+            ok = read_count(value, options.payments);
+        else if (flag == "--last")
+            ok = paylune::bench::parse_month_key(value, options.last_month);
+        else if (flag == "--out")
+            out = value;
+        else
+            ok = false;
         if (!ok) return usage();
     }
     if (out.empty()) return usage();

@@ -37,7 +37,9 @@ private:
     std::uint64_t _state;
 };
 
-double pennies(double amount) { return std::round(amount * 100.0) / 100.0; }
+double pennies(double amount) {
+    return std::round(amount * 100.0) / 100.0;
+}
 
 struct Template {
     const char* category;
@@ -85,13 +87,14 @@ constexpr std::array TEMPLATES = {
 };
 
 constexpr std::array ONE_OFFS = {
-    "Dentist – Dr. Ŋgũgĩ", "Birthday cake 🎂", "Boiler repair", "School trip – Île de Ré",
-    "Vet – Señora Gómez", "Concert tickets 🎵", "Parking fine", "Wedding gift – Ana & José",
+    "Dentist – Dr. Ŋgũgĩ", "Birthday cake 🎂",   "Boiler repair", "School trip – Île de Ré",
+    "Vet – Señora Gómez",  "Concert tickets 🎵", "Parking fine",  "Wedding gift – Ana & José",
 };
 
 constexpr std::array NOTES = {
-    "Paid from the joint account", "Rate fixed until renewal — check the letter",
-    "Ask about the €/£ fee", "Split with Zoë", "Cancel when the contract ends ✂",
+    "Paid from the joint account",     "Rate fixed until renewal — check the letter",
+    "Ask about the €/£ fee",           "Split with Zoë",
+    "Cancel when the contract ends ✂",
 };
 
 struct Payment {
@@ -133,8 +136,7 @@ public:
         sqlite3_bind_null(_stmt, index);
         return *this;
     }
-    template <typename T>
-    Insert& maybe_integer(int index, const std::optional<T>& value) {
+    template <typename T> Insert& maybe_integer(int index, const std::optional<T>& value) {
         return value ? integer(index, *value) : null(index);
     }
     Insert& maybe_real(int index, const std::optional<double>& value) {
@@ -155,7 +157,9 @@ private:
     sqlite3_stmt* _stmt = nullptr;
 };
 
-void exec(sqlite3* db, const char* sql) { check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr), sql); }
+void exec(sqlite3* db, const char* sql) {
+    check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr), sql);
+}
 
 std::string date_in(YearMonth ym, int day) {
     char buffer[32];
@@ -172,19 +176,22 @@ std::vector<Payment> write_payments(sqlite3* db, Random& random, const GenerateO
         const Template& base = TEMPLATES[static_cast<std::size_t>(index) % TEMPLATES.size()];
         int round = index / static_cast<int>(TEMPLATES.size());
         Payment payment;
-        payment.name = round == 0 ? base.name : std::string(base.name) + " (" + std::to_string(round + 1) + ")";
+        payment.name =
+            round == 0 ? base.name : std::string(base.name) + " (" + std::to_string(round + 1) + ")";
         payment.amount = pennies(random.between(base.low, base.high));
         payment.category = base.category;
         if (!random.chance(0.05)) payment.day = 1 + random.below(28);
 
         std::optional<std::string> start;
         std::optional<std::string> end;
-        if (options.months > 0 && random.chance(0.15)) start = month_key(months_from(first, random.below(options.months)));
-        if (random.chance(0.10))
-            end = month_key(months_from(options.last_month, random.below(240) - 120));
+        if (options.months > 0 && random.chance(0.15))
+            start = month_key(months_from(first, random.below(options.months)));
+        if (random.chance(0.10)) end = month_key(months_from(options.last_month, random.below(240) - 120));
         std::string category = payment.category;
-        double balance = (category == "loan" || category == "credit_card") ? pennies(random.between(0, 18000)) : 0;
-        std::string notes = random.chance(0.3) ? NOTES[static_cast<std::size_t>(random.below(NOTES.size()))] : "";
+        double balance =
+            (category == "loan" || category == "credit_card") ? pennies(random.between(0, 18000)) : 0;
+        std::string notes =
+            random.chance(0.3) ? NOTES[static_cast<std::size_t>(random.below(NOTES.size()))] : "";
 
         insert.text(1, payment.name).real(2, payment.amount).text(3, payment.category);
         insert.maybe_integer(4, payment.day).maybe_text(5, start).maybe_text(6, end);
@@ -240,9 +247,13 @@ double amount_in_month(const PlannedEntry& entry, double price_level, Random& ra
 
 } // namespace
 
-YearMonth month_before(YearMonth ym) { return ym.month > 1 ? YearMonth{ym.year, ym.month - 1} : YearMonth{ym.year - 1, 12}; }
+YearMonth month_before(YearMonth ym) {
+    return ym.month > 1 ? YearMonth{ym.year, ym.month - 1} : YearMonth{ym.year - 1, 12};
+}
 
-YearMonth month_after(YearMonth ym) { return ym.month < 12 ? YearMonth{ym.year, ym.month + 1} : YearMonth{ym.year + 1, 1}; }
+YearMonth month_after(YearMonth ym) {
+    return ym.month < 12 ? YearMonth{ym.year, ym.month + 1} : YearMonth{ym.year + 1, 1};
+}
 
 YearMonth months_from(YearMonth ym, int count) {
     int index = ym.year * 12 + (ym.month - 1) + count;
@@ -260,7 +271,8 @@ bool parse_month_key(const std::string& text, YearMonth& out) {
     int year = 0;
     int month = 0;
     char tail = 0;
-    if (std::sscanf(text.c_str(), "%d-%d%c", &year, &month, &tail) != 2 || month < 1 || month > 12) return false;
+    if (std::sscanf(text.c_str(), "%d-%d%c", &year, &month, &tail) != 2 || month < 1 || month > 12)
+        return false;
     out = {year, month};
     return true;
 }
@@ -300,7 +312,8 @@ GeneratedCounts generate_database(const std::filesystem::path& file, GenerateOpt
         std::vector<Payment> payments = write_payments(db, random, options, first);
         std::vector<PlannedEntry> plan = plan_entries(random, payments, options.entries);
 
-        Insert month_insert(db, "INSERT INTO months (year, month, income, savings_from_previous) VALUES (?, ?, ?, ?)");
+        Insert month_insert(
+            db, "INSERT INTO months (year, month, income, savings_from_previous) VALUES (?, ?, ?, ?)");
         Insert entry_insert(db, "INSERT INTO month_entries (month_id, recurring_payment_id, name, amount, "
                                 "amount_paid, category, day_of_month, is_paid, date_paid, notes) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -329,15 +342,19 @@ GeneratedCounts generate_database(const std::filesystem::path& file, GenerateOpt
                 if (paid) {
                     double roll = random.unit();
                     std::optional<double> paid_amount;
-                    if (roll < 0.7) paid_amount = amounts[e];
-                    else if (roll < 0.9) paid_amount = pennies(amounts[e] * random.between(0.85, 1.1));
+                    if (roll < 0.7)
+                        paid_amount = amounts[e];
+                    else if (roll < 0.9)
+                        paid_amount = pennies(amounts[e] * random.between(0.85, 1.1));
                     entry_insert.maybe_real(5, paid_amount);
                 } else {
                     entry_insert.null(5);
                 }
                 entry_insert.text(6, entry.category).maybe_integer(7, entry.day).integer(8, paid ? 1 : 0);
-                if (paid) entry_insert.text(9, date_in(ym, entry.day.value_or(1 + random.below(28))));
-                else entry_insert.null(9);
+                if (paid)
+                    entry_insert.text(9, date_in(ym, entry.day.value_or(1 + random.below(28))));
+                else
+                    entry_insert.null(9);
                 entry_insert.maybe_text(10, entry.notes).run();
             }
             counts.entries += static_cast<long>(plan.size());

@@ -12,7 +12,8 @@ int compose_html(const std::uint8_t* data, std::size_t size) {
     try {
         page = report::compose_html(month.month, month.entries, month.summary);
     } catch (const report::ExportError&) {
-        require(month.month.month < 1 || month.month.month > 12, "only a month number out of range is refused");
+        require(month.month.month < 1 || month.month.month > 12,
+                "only a month number out of range is refused");
         return 0;
     }
     std::string plain = report::compose_html(month.month, plain_entries(month.entries), month.summary);

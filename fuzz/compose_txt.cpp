@@ -14,7 +14,8 @@ int compose_txt(const std::uint8_t* data, std::size_t size) {
     try {
         report = report::compose_txt(month.month, month.entries, month.summary);
     } catch (const report::ExportError&) {
-        require(month.month.month < 1 || month.month.month > 12, "only a month number out of range is refused");
+        require(month.month.month < 1 || month.month.month > 12,
+                "only a month number out of range is refused");
         return 0;
     }
     bool clean = all_texts(month, [](const std::string& t) {

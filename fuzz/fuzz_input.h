@@ -21,7 +21,8 @@ public:
 
     std::uint64_t raw(std::size_t count) {
         std::uint64_t value = 0;
-        for (std::size_t i = 0; i < count; ++i) value = (value << 8) | byte();
+        for (std::size_t i = 0; i < count; ++i)
+            value = (value << 8) | byte();
         return value;
     }
 
@@ -48,9 +49,12 @@ public:
                                        -std::numeric_limits<double>::infinity(),
                                        std::numeric_limits<double>::quiet_NaN()};
         switch (byte() % 8) {
-        case 0: return raw_double();
-        case 1: return EDGES[byte() % (sizeof EDGES / sizeof EDGES[0])];
-        default: return static_cast<std::int32_t>(raw(4)) / 100.0;
+        case 0:
+            return raw_double();
+        case 1:
+            return EDGES[byte() % (sizeof EDGES / sizeof EDGES[0])];
+        default:
+            return static_cast<std::int32_t>(raw(4)) / 100.0;
         }
     }
 
@@ -92,9 +96,12 @@ inline std::optional<std::string> category_of(Bytes& in) {
 
 inline std::optional<std::int64_t> day_of(Bytes& in) {
     switch (in.byte() % 4) {
-    case 0: return std::nullopt;
-    case 1: return static_cast<std::int64_t>(in.raw(8));
-    default: return in.byte() % 33;
+    case 0:
+        return std::nullopt;
+    case 1:
+        return static_cast<std::int64_t>(in.raw(8));
+    default:
+        return in.byte() % 33;
     }
 }
 
@@ -122,10 +129,11 @@ inline GeneratedMonth generated_month(Bytes& in) {
     out.month.income = in.amount();
     out.month.savings_from_previous = in.amount();
     std::size_t count = in.byte() % 33;
-    for (std::size_t i = 0; i < count; ++i) out.entries.push_back(entry_of(in));
+    for (std::size_t i = 0; i < count; ++i)
+        out.entries.push_back(entry_of(in));
     MonthSummary& s = out.summary;
-    for (double* field : {&s.income, &s.savings_in, &s.total_out, &s.total_paid, &s.total_unpaid, &s.remaining,
-                          &s.total_savings})
+    for (double* field : {&s.income, &s.savings_in, &s.total_out, &s.total_paid, &s.total_unpaid,
+                          &s.remaining, &s.total_savings})
         *field = in.amount();
     return out;
 }
@@ -141,8 +149,7 @@ inline std::vector<MonthEntry> plain_entries(std::vector<MonthEntry> entries) {
 }
 
 /// Whether every text the month carries is well-formed UTF-8 and free of line breaks.
-template <typename Check>
-bool all_texts(const GeneratedMonth& month, Check check) {
+template <typename Check> bool all_texts(const GeneratedMonth& month, Check check) {
     for (const MonthEntry& entry : month.entries) {
         if (!check(entry.name)) return false;
         if (entry.category && !check(*entry.category)) return false;

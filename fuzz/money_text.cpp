@@ -35,8 +35,8 @@ int money_text(const std::uint8_t* data, std::size_t size) {
     double amount = size >= 8 ? in.raw_double() : in.amount();
     std::string text = paylune::money_text(amount);
     std::string detail = text + " from " + std::to_string(amount);
-    require(text == "\xC2\xA3" + paylune::grouped_amount(amount), "money text is the pound sign and the amount",
-            detail);
+    require(text == "\xC2\xA3" + paylune::grouped_amount(amount),
+            "money text is the pound sign and the amount", detail);
     if (!std::isfinite(amount)) return 0;
     require(is_money_text(text), "money text is well formed", detail);
     // Typed amounts beyond the bound are refused, so only those within it must read back.

@@ -20,7 +20,8 @@ bool is_month_key(const std::string& key) {
 int parse_month(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     MonthKeyReading reading = paylune::_parse_month(text);
-    require(paylune::_parse_month(" " + text + "  ") == reading, "surrounding white space changes nothing", text);
+    require(paylune::_parse_month(" " + text + "  ") == reading, "surrounding white space changes nothing",
+            text);
     if (!reading.acceptable) {
         require(!reading.key, "a refused month has no key", text);
         return 0;

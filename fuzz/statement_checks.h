@@ -25,10 +25,12 @@ inline void check_statement(const BankStatement& statement, std::string_view inp
     for (const StatementLine& line : statement.lines) {
         require(line.line >= 1 && line.line >= previous, "lines come in file order", input);
         previous = line.line;
-        require(parse_statement_date(iso_date(line.date)) == line.date, "a line's date is a real date", input);
+        require(parse_statement_date(iso_date(line.date)) == line.date, "a line's date is a real date",
+                input);
         require(std::isfinite(line.amount), "a line's amount is finite", input);
         require(is_valid_utf8(line.description), "a description is UTF-8 text", input);
-        require(line.description.find_first_of("\r\n") == std::string::npos, "a description is one line", input);
+        require(line.description.find_first_of("\r\n") == std::string::npos, "a description is one line",
+                input);
     }
 }
 
@@ -55,7 +57,8 @@ inline void check_matching(const BankStatement& statement, std::string_view inpu
         require(m.entry_id != 4, "a paid entry is never matched", input);
         const StatementLine& line = statement.lines.at(m.line);
         require(line.amount < 0 && m.paid == -line.amount, "only money going out is matched", input);
-        require(line.date.year == month.year && line.date.month == month.month, "only lines of the month match", input);
+        require(line.date.year == month.year && line.date.month == month.month,
+                "only lines of the month match", input);
     }
     for (std::size_t l : match.unmatched_lines)
         require(!taken_lines.count(l), "an unmatched line is not also matched", input);

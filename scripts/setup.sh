@@ -15,7 +15,7 @@ PACKAGE_PACKAGES=(dpkg-dev file)
 TEST_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 python3-openpyxl python3-lxml locales
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     xvfb xauth x11-utils xdotool imagemagick
     gcc libx11-dev libxres-dev libxdamage-dev dbus at-spi2-core python3-pyatspi
     lintian desktop-file-utils appstream

@@ -19,13 +19,13 @@
 #include "dashboard.h"
 #include "data_location.h"
 #include "database.h"
+#include "focus_ring.h"
 #include "history.h"
-#include "payments_manager.h"
 #include "message_box.h"
+#include "payments_manager.h"
+#include "shortcut_overview.h"
 #include "store_guard.h"
 #include "theme.h"
-#include "focus_ring.h"
-#include "shortcut_overview.h"
 #include "undo_notice.h"
 
 namespace paylune {
@@ -72,7 +72,9 @@ int logo_height_for(int width, int height) {
     return static_cast<int>(std::nearbyint(static_cast<double>(LOGO_WIDTH) * height / width));
 }
 
-QString product_web_page() { return QStringLiteral(PAYLUNE_WEB_PAGE); }
+QString product_web_page() {
+    return QStringLiteral(PAYLUNE_WEB_PAGE);
+}
 
 QIcon app_icon() {
     QIcon icon;
@@ -112,21 +114,25 @@ const std::vector<ActionRow<App>>& App::action_rows() {
           .text = QStringLiteral("Redo"),
           .plain_name = QStringLiteral("Redo the last change undone"),
           .place = ButtonPlace::none,
-          .shortcuts = [] {
-              QList<QKeySequence> keys = standard_keys(QKeySequence::Redo, Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
-              if (!keys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y))) keys << QKeySequence(Qt::CTRL | Qt::Key_Y);
-              return keys;
-          }()},
+          .shortcuts =
+              [] {
+                  QList<QKeySequence> keys =
+                      standard_keys(QKeySequence::Redo, Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+                  if (!keys.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+                      keys << QKeySequence(Qt::CTRL | Qt::Key_Y);
+                  return keys;
+              }()},
          &App::redo},
         {{.key = "shortcuts",
           .text = QStringLiteral("Keyboard Shortcuts"),
           .plain_name = QStringLiteral("Show the keyboard shortcuts"),
           .place = ButtonPlace::none,
-          .shortcuts = [] {
-              QList<QKeySequence> keys = standard_keys(QKeySequence::HelpContents, Qt::Key_F1);
-              keys << QKeySequence(Qt::CTRL | Qt::Key_Question);
-              return keys;
-          }()},
+          .shortcuts =
+              [] {
+                  QList<QKeySequence> keys = standard_keys(QKeySequence::HelpContents, Qt::Key_F1);
+                  keys << QKeySequence(Qt::CTRL | Qt::Key_Question);
+                  return keys;
+              }()},
          &App::_show_shortcuts},
         {{.key = "quit",
           .text = QStringLiteral("Quit"),
@@ -138,8 +144,7 @@ const std::vector<ActionRow<App>>& App::action_rows() {
     return rows;
 }
 
-App::App(const QString& logo_path)
-    : _logo_path(logo_path.isEmpty() ? default_logo_path() : logo_path) {
+App::App(const QString& logo_path) : _logo_path(logo_path.isEmpty() ? default_logo_path() : logo_path) {
     setWindowTitle("Paylune");
     resize(1180, 720);
     setMinimumSize(960, 600);
@@ -233,9 +238,9 @@ QWidget* App::_build_bottom_block(QWidget* parent) {
     row->addStretch(1);
     const QImage picture = read_png(_logo_path);
     if (!picture.isNull() && picture.width() > 0) {
-        _logo_img = std::make_unique<QPixmap>(QPixmap::fromImage(
-            picture.scaled(LOGO_WIDTH, logo_height_for(picture.width(), picture.height()), Qt::IgnoreAspectRatio,
-                           Qt::SmoothTransformation)));
+        _logo_img = std::make_unique<QPixmap>(
+            QPixmap::fromImage(picture.scaled(LOGO_WIDTH, logo_height_for(picture.width(), picture.height()),
+                                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
         _logo_label = new QLabel(block);
         _logo_label->setObjectName("_logo_lbl");
         _logo_label->setPixmap(*_logo_img);
@@ -262,7 +267,9 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void App::_open_web_page() { QDesktopServices::openUrl(QUrl(product_web_page())); }
+void App::_open_web_page() {
+    QDesktopServices::openUrl(QUrl(product_web_page()));
+}
 
 QWidget* App::_create_view(const QString& key) {
     if (key == "dashboard") {
@@ -289,9 +296,13 @@ void App::_show_shortcuts() {
     overview.exec();
 }
 
-void App::undo() { _step(true); }
+void App::undo() {
+    _step(true);
+}
 
-void App::redo() { _step(false); }
+void App::redo() {
+    _step(false);
+}
 
 void App::_step(bool back) {
     if (back ? !_undo_stack.can_undo() : !_undo_stack.can_redo()) {
@@ -308,8 +319,8 @@ void App::_step(bool back) {
         }
     });
     if (conflict) {
-        show_box(this, QMessageBox::Warning, back ? QStringLiteral("Cannot Undo") : QStringLiteral("Cannot Redo"),
-                 *conflict);
+        show_box(this, QMessageBox::Warning,
+                 back ? QStringLiteral("Cannot Undo") : QStringLiteral("Cannot Redo"), *conflict);
         return;
     }
     if (!done) return;

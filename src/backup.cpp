@@ -31,7 +31,8 @@ constexpr const char* DATA_FILE_NAME = "paylune.db";
 constexpr const char* COMPANION_SUFFIXES[] = {"-journal", "-wal", "-shm"};
 
 bool all_digits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 int number_at(std::string_view text, std::size_t from, std::size_t count) {
@@ -78,7 +79,8 @@ void remove_quietly(const fs::path& file) {
 void move_file(const fs::path& from, const fs::path& to) {
     std::error_code error;
     fs::rename(from, to, error);
-    if (error) throw StoreError("cannot move " + from.string() + " to " + to.string() + ": " + error.message());
+    if (error)
+        throw StoreError("cannot move " + from.string() + " to " + to.string() + ": " + error.message());
 }
 
 /// Makes a rename in the folder durable; a folder that cannot be synced only loses that guarantee.
@@ -150,7 +152,8 @@ std::optional<std::string> integrity_problem(Connection& connection) {
 void require_store_tables(const fs::path& file) {
     Connection connection(file, OpenMode::read_only);
     for (const char* table : {"recurring_payments", "months", "month_entries"}) {
-        Statement query(connection, "SELECT count(*) AS found FROM sqlite_master WHERE type = 'table' AND name = ?");
+        Statement query(connection,
+                        "SELECT count(*) AS found FROM sqlite_master WHERE type = 'table' AND name = ?");
         query.bind_all(std::string_view(table));
         if (!query.step() || query.int64("found") == 0)
             throw StoreError(std::string("it is not a Paylune data file (it has no table ") + table + ")");
@@ -172,7 +175,8 @@ public:
     ~Moves() {
         if (_committed) return;
         std::error_code ignored;
-        for (auto move = _done.rbegin(); move != _done.rend(); ++move) fs::rename(move->second, move->first, ignored);
+        for (auto move = _done.rbegin(); move != _done.rend(); ++move)
+            fs::rename(move->second, move->first, ignored);
     }
     void move(const fs::path& from, const fs::path& to) {
         move_file(from, to);
@@ -188,7 +192,8 @@ private:
 /// Removes the daily backups the rotation no longer keeps; throws naming the first that would not go.
 void rotate(const fs::path& folder, const std::string& today) {
     std::vector<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder)) names.push_back(item.path().filename().string());
+    for (const auto& item : fs::directory_iterator(folder))
+        names.push_back(item.path().filename().string());
     std::string first_failure;
     for (const std::string& name : backups_to_remove(names, today)) {
         std::error_code error;
@@ -200,25 +205,32 @@ void rotate(const fs::path& folder, const std::string& today) {
 
 int kind_rank(BackupKind kind) {
     switch (kind) {
-    case BackupKind::before_upgrade: return 0;
-    case BackupKind::daily: return 1;
-    case BackupKind::replaced: return 2;
+    case BackupKind::before_upgrade:
+        return 0;
+    case BackupKind::daily:
+        return 1;
+    case BackupKind::replaced:
+        return 2;
     }
     return 0;
 }
 
 std::string kind_label(BackupKind kind) {
     switch (kind) {
-    case BackupKind::daily: return "daily";
-    case BackupKind::before_upgrade: return "before upgrade";
-    case BackupKind::replaced: return "replaced";
+    case BackupKind::daily:
+        return "daily";
+    case BackupKind::before_upgrade:
+        return "before upgrade";
+    case BackupKind::replaced:
+        return "replaced";
     }
     return "";
 }
 
 std::string grouped_bytes(std::uintmax_t size) {
     std::string digits = std::to_string(size);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
     return digits;
 }
 
@@ -254,13 +266,14 @@ std::string before_upgrade_backup_name(const std::string& date) {
 
 std::string replaced_file_name(const LocalTime& when) {
     char stamp[40];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d-%02d%02d%02d", when.year, when.month, when.day, when.hour,
-                  when.minute, when.second);
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d-%02d%02d%02d", when.year, when.month, when.day,
+                  when.hour, when.minute, when.second);
     return std::string(REPLACED_PREFIX) + stamp + std::string(SUFFIX);
 }
 
 std::optional<BackupName> parse_backup_name(std::string_view name) {
-    if (name.size() <= SUFFIX.size() || name.substr(name.size() - SUFFIX.size()) != SUFFIX) return std::nullopt;
+    if (name.size() <= SUFFIX.size() || name.substr(name.size() - SUFFIX.size()) != SUFFIX)
+        return std::nullopt;
     name.remove_suffix(SUFFIX.size());
     if (name.starts_with(BEFORE_UPGRADE_PREFIX)) {
         std::string_view date = name.substr(BEFORE_UPGRADE_PREFIX.size());
@@ -273,7 +286,8 @@ std::optional<BackupName> parse_backup_name(std::string_view name) {
         if (rest.size() < 17 || rest[10] != '-') return std::nullopt;
         std::string_view date = rest.substr(0, 10), time = rest.substr(11, 6), extra = rest.substr(17);
         if (!extra.empty() && (extra[0] != '-' || !all_digits(extra.substr(1)))) return std::nullopt;
-        if (is_date(date) && is_time(time)) return BackupName{BackupKind::replaced, std::string(date), std::string(time)};
+        if (is_date(date) && is_time(time))
+            return BackupName{BackupKind::replaced, std::string(date), std::string(time)};
         return std::nullopt;
     }
     if (name.starts_with(DAILY_PREFIX)) {
@@ -283,7 +297,8 @@ std::optional<BackupName> parse_backup_name(std::string_view name) {
     return std::nullopt;
 }
 
-std::vector<std::string> backups_to_remove(const std::vector<std::string>& file_names, const std::string& today) {
+std::vector<std::string> backups_to_remove(const std::vector<std::string>& file_names,
+                                           const std::string& today) {
     std::map<std::string, std::string, std::greater<>> daily_by_date; // newest first
     for (const std::string& name : file_names) {
         std::optional<BackupName> parsed = parse_backup_name(name);
@@ -353,7 +368,8 @@ std::optional<std::string> take_before_upgrade_backup(const fs::path& data_file)
         make_folder(folder);
         copy_store(data_file, target);
     } catch (const std::exception& failure) {
-        return std::string("the backup before upgrading ") + data_file.string() + " failed: " + failure.what();
+        return std::string("the backup before upgrading ") + data_file.string() +
+               " failed: " + failure.what();
     }
     return std::nullopt;
 }
@@ -364,7 +380,8 @@ void report_backup_failure(const std::optional<std::string>& failure) {
 
 fs::path restore_backup(const fs::path& data_file, const fs::path& backup) {
     std::error_code error;
-    if (!fs::is_regular_file(backup, error)) throw StoreError("there is no backup file at " + backup.string());
+    if (!fs::is_regular_file(backup, error))
+        throw StoreError("there is no backup file at " + backup.string());
     const fs::path folder = data_file.parent_path().empty() ? fs::path(".") : data_file.parent_path();
     make_folder(folder);
     const fs::path staged = with_suffix(data_file, ".restoring");
@@ -411,7 +428,8 @@ std::vector<BackupFile> list_backups(const fs::path& data_file) {
     return backups;
 }
 
-int restore_backup_command(const fs::path& data_dir, const fs::path& backup, std::ostream& out, std::ostream& err) {
+int restore_backup_command(const fs::path& data_dir, const fs::path& backup, std::ostream& out,
+                           std::ostream& err) {
     const fs::path data_file = data_dir / DATA_FILE_NAME;
     try {
         fs::path replaced = restore_backup(data_file, backup);
@@ -434,13 +452,15 @@ int list_backups_command(const fs::path& data_dir, std::ostream& out, std::ostre
             return 0;
         }
         std::size_t size_width = 0;
-        for (const BackupFile& backup : backups) size_width = std::max(size_width, grouped_bytes(backup.size).size());
-        for (const BackupFile& backup : backups) out << listing_line(backup, size_width) << "\n";
+        for (const BackupFile& backup : backups)
+            size_width = std::max(size_width, grouped_bytes(backup.size).size());
+        for (const BackupFile& backup : backups)
+            out << listing_line(backup, size_width) << "\n";
         out.flush();
         return 0;
     } catch (const std::exception& failure) {
-        err << "Paylune: cannot list the backups in " << backups_folder(data_file).string() << ": " << failure.what()
-            << std::endl;
+        err << "Paylune: cannot list the backups in " << backups_folder(data_file).string() << ": "
+            << failure.what() << std::endl;
         return 1;
     }
 }

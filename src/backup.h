@@ -49,7 +49,8 @@ std::optional<BackupName> parse_backup_name(std::string_view file_name);
 
 /// The names among file_names that the rotation removes on today ("YYYY-MM-DD"): every daily backup
 /// but the 7 newest and the newest of each of the 12 months up to today's. No other file is ever named.
-std::vector<std::string> backups_to_remove(const std::vector<std::string>& file_names, const std::string& today);
+std::vector<std::string> backups_to_remove(const std::vector<std::string>& file_names,
+                                           const std::string& today);
 
 /// Copies the database file source to target with SQLite's online backup: written under a temporary
 /// name, checked with PRAGMA integrity_check, renamed to target only when complete and sound. On any
@@ -68,7 +69,8 @@ void report_backup_failure(const std::optional<std::string>& failure);
 /// three tables). The current file, if any, is moved to the backups folder as a replaced file, whose
 /// path is returned (empty when there was no current file). On any failure throws StoreError and
 /// the current file is untouched.
-std::filesystem::path restore_backup(const std::filesystem::path& data_file, const std::filesystem::path& backup);
+std::filesystem::path restore_backup(const std::filesystem::path& data_file,
+                                     const std::filesystem::path& backup);
 /// Every backup of the data file, newest first.
 std::vector<BackupFile> list_backups(const std::filesystem::path& data_file);
 

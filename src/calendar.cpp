@@ -77,8 +77,7 @@ std::string month_name_of_index(std::int64_t index) {
 }
 
 std::string long_date_text(const CalendarDate& date) {
-    const std::string name =
-        std::string(month_name(date.month).value_or("?"));
+    const std::string name = std::string(month_name(date.month).value_or("?"));
     return std::to_string(date.day) + " " + name + " " + std::to_string(date.year);
 }
 

@@ -10,7 +10,8 @@
 
 namespace paylune {
 
-/// One category: the key the store keeps, the label forms and tables show, the heading of its group in reports.
+/// One category: the key the store keeps, the label forms and tables show, the heading of its group in
+/// reports.
 struct Category {
     std::string_view key;
     std::string_view label;
@@ -80,7 +81,9 @@ inline constexpr CategoryMapping CAT_MAP{&Category::key, &Category::label};
 inline constexpr CategoryMapping CAT_RMAP{&Category::label, &Category::key};
 
 namespace detail {
-constexpr std::size_t digits_of(std::size_t n) { return n < 10 ? 1 : 1 + digits_of(n / 10); }
+constexpr std::size_t digits_of(std::size_t n) {
+    return n < 10 ? 1 : 1 + digits_of(n / 10);
+}
 
 // Writes "CASE category WHEN 'k1' THEN 1 ... ELSE n END" into out (when given) and gives its length.
 constexpr std::size_t write_rank_sql(char* out) {

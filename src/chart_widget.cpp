@@ -77,14 +77,16 @@ QStringList ChartWidget::value_labels() const {
     const std::vector<double> ticks = _ticks();
     const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1;
     QStringList labels;
-    for (double tick : ticks) labels << QString::fromStdString(axis_money_text(tick, step));
+    for (double tick : ticks)
+        labels << QString::fromStdString(axis_money_text(tick, step));
     return labels;
 }
 
 QRect ChartWidget::_plot() const {
     const QFontMetrics metrics(font());
     int widest = 0;
-    for (const QString& label : value_labels()) widest = std::max(widest, metrics.horizontalAdvance(label));
+    for (const QString& label : value_labels())
+        widest = std::max(widest, metrics.horizontalAdvance(label));
     const int left = widest + 12;
     const int top = LEGEND_HEIGHT + metrics.height() / 2 + 4;
     const int bottom = metrics.height() + 10;
@@ -117,9 +119,11 @@ std::vector<std::pair<int, QString>> ChartWidget::month_labels() const {
     for (int slot = 0; slot < static_cast<int>(_months.size()); ++slot) {
         const std::int64_t month = _months[static_cast<std::size_t>(slot)];
         const std::int64_t year = year_of(month);
-        const bool on_step = step <= 12 ? ((month % 12) + 12) % 12 % step == 0 : month % 12 == 0 && year % (step / 12) == 0;
+        const bool on_step =
+            step <= 12 ? ((month % 12) + 12) % 12 % step == 0 : month % 12 == 0 && year % (step / 12) == 0;
         if (!on_step) continue;
-        labels.emplace_back(slot, step < 12 ? short_month(month) + ' ' + QString::number(year) : QString::number(year));
+        labels.emplace_back(slot, step < 12 ? short_month(month) + ' ' + QString::number(year)
+                                            : QString::number(year));
     }
     return labels;
 }
@@ -184,7 +188,8 @@ void ChartWidget::_paint_bars(QPainter& painter, const QRect& plot, double low, 
         for (std::size_t m = 0; m < _months.size() && m < _series[s].values.size(); ++m) {
             const std::optional<double>& value = _series[s].values[m];
             if (!value) continue;
-            const double left = plot.left() + slot * static_cast<double>(m) + slot * 0.1 + bar * static_cast<double>(s);
+            const double left =
+                plot.left() + slot * static_cast<double>(m) + slot * 0.1 + bar * static_cast<double>(s);
             const int y = _y_of(*value, plot, low, high);
             painter.drawRect(QRectF(left, std::min(y, zero), std::max(1.0, bar - 1), std::abs(zero - y)));
         }
@@ -198,7 +203,8 @@ void ChartWidget::_paint_lines(QPainter& painter, const QRect& plot, double low,
         bool started = false;
         for (std::size_t m = 0; m < _months.size() && m < series.values.size(); ++m) {
             if (!series.values[m]) continue;
-            const QPointF point(slot_centre(static_cast<int>(m)).x(), _y_of(*series.values[m], plot, low, high));
+            const QPointF point(slot_centre(static_cast<int>(m)).x(),
+                                _y_of(*series.values[m], plot, low, high));
             started ? path.lineTo(point) : path.moveTo(point);
             started = true;
             if (dots) {
@@ -222,7 +228,8 @@ void ChartWidget::_paint_legend(QPainter& painter) const {
         painter.drawRoundedRect(QRect(x, 6, 10, 10), 2, 2);
         painter.setPen(theme::TEXT);
         const int width = metrics.horizontalAdvance(series.name);
-        painter.drawText(QRect(x + 15, 0, width + 2, LEGEND_HEIGHT), Qt::AlignLeft | Qt::AlignVCenter, series.name);
+        painter.drawText(QRect(x + 15, 0, width + 2, LEGEND_HEIGHT), Qt::AlignLeft | Qt::AlignVCenter,
+                         series.name);
         x += 15 + width + 18;
     }
 }
@@ -236,7 +243,8 @@ void ChartWidget::_paint_hover(QPainter& painter, const QRect& plot) const {
     const QFontMetrics metrics(font());
     const QStringList lines = text.split('\n');
     int width = 0;
-    for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+    for (const QString& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
     QRect box(0, plot.top() + 4, width + 16, metrics.height() * static_cast<int>(lines.size()) + 10);
     // Beside the guide, on whichever side has room.
     box.moveLeft(x + 10 + box.width() <= plot.right() ? x + 10 : x - 10 - box.width());

@@ -21,7 +21,9 @@ LocalTime local_now() {
     return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
 }
 
-void set_fixed_clock(std::optional<LocalTime> fixed) { fixed_clock() = fixed; }
+void set_fixed_clock(std::optional<LocalTime> fixed) {
+    fixed_clock() = fixed;
+}
 
 std::string today_iso() {
     LocalTime now = local_now();

@@ -31,7 +31,8 @@ const char* const STORE_NAME = "paylune.db";
 
 /// Every message ends the program, so it is one line: "Paylune: what went wrong".
 int fail(std::ostream& err, std::string message) {
-    std::replace_if(message.begin(), message.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        message.begin(), message.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     err << "Paylune: " << message << '\n';
     return FAILURE;
 }
@@ -58,13 +59,16 @@ void write_report(const MonthRecord& month, const fs::path& file) {
     }
 }
 
-QString text_of(const char* utf8) { return QString::fromUtf8(utf8); }
+QString text_of(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 /// QCommandLineParser shows one value per option; the arguments a command takes after its value are
 /// shown with it, as "--export <YYYY-MM> <FILE>".
 QString shown_value_names(const Command& command) {
     QStringList names;
-    for (const char* name : command.value_names) names << text_of(name);
+    for (const char* name : command.value_names)
+        names << text_of(name);
     return names.join(QStringLiteral("> <"));
 }
 
@@ -75,12 +79,13 @@ public:
                 QStringLiteral("Shows this help and exits.")),
           _version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
                    QStringLiteral("Shows the version and exits.")),
-          _data_dir(QStringLiteral("data-dir"),
-                    QStringLiteral("Keeps the data in DIR (created when missing) instead of the usual place."),
-                    QStringLiteral("DIR")) {
-        _parser.setApplicationDescription(QStringLiteral(
-            "Paylune keeps a household's monthly outgoings against its income.\n"
-            "Without a command it opens its window."));
+          _data_dir(
+              QStringLiteral("data-dir"),
+              QStringLiteral("Keeps the data in DIR (created when missing) instead of the usual place."),
+              QStringLiteral("DIR")) {
+        _parser.setApplicationDescription(
+            QStringLiteral("Paylune keeps a household's monthly outgoings against its income.\n"
+                           "Without a command it opens its window."));
         _parser.addOption(_help);
         _parser.addOption(_version);
         _parser.addOption(_data_dir);
@@ -128,7 +133,9 @@ struct TextOnlyApplication {
     QCoreApplication app;
 };
 
-StartPlan exit_with(int code) { return StartPlan{false, code, {}}; }
+StartPlan exit_with(int code) {
+    return StartPlan{false, code, {}};
+}
 
 StartPlan usage_error(int argc, char** argv, const Options& options, const QString& problem) {
     TextOnlyApplication text_only(argc, argv);
@@ -143,7 +150,8 @@ std::size_t trailing_count(const Command& command) {
 
 QString command_usage(const Command& command) {
     QString usage = QStringLiteral("--") + text_of(command.name);
-    for (const char* name : command.value_names) usage += QStringLiteral(" ") + text_of(name);
+    for (const char* name : command.value_names)
+        usage += QStringLiteral(" ") + text_of(name);
     return usage;
 }
 
@@ -151,17 +159,22 @@ QString command_usage(const Command& command) {
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
-        {"export", {"YYYY-MM", "FILE"},
+        {"export",
+         {"YYYY-MM", "FILE"},
          "Writes the month's report to FILE without opening a window: .xlsx a workbook, .html a page, "
          "any other name the text report.",
          export_month},
-        {"restore", {"BACKUP"},
+        {"restore",
+         {"BACKUP"},
          "Puts the backup BACKUP in place of the data file, keeping the file it replaces among the backups; "
          "refused while a window is open on the data folder.",
          restore_backup},
-        {"list-backups", {}, "Lists the data file's backups, newest first, with their dates and sizes.",
+        {"list-backups",
+         {},
+         "Lists the data file's backups, newest first, with their dates and sizes.",
          list_backups},
-        {"match-statement", {"FILE", "YYYY-MM"},
+        {"match-statement",
+         {"FILE", "YYYY-MM"},
          "Prints the matches the bank statement FILE proposes for the month, changing nothing.",
          match_statement},
     };
@@ -186,7 +199,8 @@ int export_month(const CommandInput& input) {
         set_db_path(store);
         const std::optional<MonthRecord> record = month_on_record(year, month);
         if (!record)
-            return fail(input.err, *reading.key + " is not on record in " + store.string() + "; nothing was written.");
+            return fail(input.err,
+                        *reading.key + " is not on record in " + store.string() + "; nothing was written.");
         write_report(*record, file);
     } catch (const std::exception& failure) {
         return fail(input.err, failure.what());
@@ -209,8 +223,8 @@ int restore_backup(const CommandInput& input) {
         return fail(input.err, "cannot restore while Paylune is open on " + input.data_folder.string() +
                                    ": close its window first");
     case SingleInstance::Lock::unavailable:
-        return fail(input.err,
-                    "cannot restore into " + input.data_folder.string() + ": " + guard.lock_error().toStdString());
+        return fail(input.err, "cannot restore into " + input.data_folder.string() + ": " +
+                                   guard.lock_error().toStdString());
     }
     return restore_backup_command(input.data_folder, input.values.at(0), input.out, input.err);
 }
@@ -220,13 +234,14 @@ int list_backups(const CommandInput& input) {
 }
 
 int match_statement(const CommandInput& input) {
-    return match_statement_command(input.data_folder / STORE_NAME, input.values.at(0), input.values.at(1), input.out,
-                                   input.err);
+    return match_statement_command(input.data_folder / STORE_NAME, input.values.at(0), input.values.at(1),
+                                   input.out, input.err);
 }
 
 StartPlan read(int argc, char** argv, const fs::path& program_folder) {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromUtf8(argv[i]);
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromUtf8(argv[i]);
     Options options;
     if (!options.parse(arguments)) return usage_error(argc, argv, options, options.error_text());
     if (options.wants_help()) {
@@ -240,7 +255,8 @@ StartPlan read(int argc, char** argv, const fs::path& program_folder) {
     }
 
     const std::vector<std::size_t> chosen = options.chosen();
-    if (chosen.size() > 1) return usage_error(argc, argv, options, QStringLiteral("Give one command at a time."));
+    if (chosen.size() > 1)
+        return usage_error(argc, argv, options, QStringLiteral("Give one command at a time."));
     const Command* command = chosen.empty() ? nullptr : &commands()[chosen.front()];
     const QStringList positional = options.positional();
     if (command && static_cast<std::size_t>(positional.size()) != trailing_count(*command))
@@ -251,7 +267,8 @@ StartPlan read(int argc, char** argv, const fs::path& program_folder) {
 
     fs::path data_folder;
     if (const std::optional<QString> given = options.data_dir()) {
-        if (given->isEmpty()) return usage_error(argc, argv, options, QStringLiteral("--data-dir needs a folder."));
+        if (given->isEmpty())
+            return usage_error(argc, argv, options, QStringLiteral("--data-dir needs a folder."));
         const fs::path folder = given->toStdString();
         std::error_code error;
         data_folder = fs::absolute(folder, error);
@@ -263,7 +280,8 @@ StartPlan read(int argc, char** argv, const fs::path& program_folder) {
 
     std::vector<std::string> values;
     if (!command->value_names.empty()) values.push_back(options.value_of(chosen.front()).toStdString());
-    for (const QString& value : positional) values.push_back(value.toStdString());
+    for (const QString& value : positional)
+        values.push_back(value.toStdString());
     return exit_with(command->run(CommandInput{values, data_folder, std::cout, std::cerr}));
 }
 

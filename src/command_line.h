@@ -19,8 +19,8 @@ struct CommandInput {
 
 /// An option that does its work without a window and ends the program with the exit code it returns.
 struct Command {
-    const char* name;                      ///< the long option, without "--"
-    std::vector<const char*> value_names;  ///< the option's own value, then the arguments after it
+    const char* name;                     ///< the long option, without "--"
+    std::vector<const char*> value_names; ///< the option's own value, then the arguments after it
     const char* description;
     int (*run)(const CommandInput& input);
 };
@@ -41,7 +41,7 @@ int match_statement(const CommandInput& input);
 
 /// What main does once the command line has been read.
 struct StartPlan {
-    bool open_window = false;  ///< false: exit at once with exit_code
+    bool open_window = false; ///< false: exit at once with exit_code
     int exit_code = 0;
     std::filesystem::path data_folder;
 };

@@ -43,7 +43,9 @@ const std::vector<theme::Column>& ENTRY_COLUMNS() {
     return columns;
 }
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QString due_text(const MonthEntry& entry) {
     const std::int64_t day = entry.day_of_month.value_or(0);
@@ -77,8 +79,9 @@ ButtonLook arrow_look() {
 }
 
 QString income_field_style() {
-    return QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 2px solid %3; border-radius: 6px; "
-                          "padding: 0px 6px; }")
+    return QStringLiteral(
+               "QLineEdit { background-color: %1; color: %2; border: 2px solid %3; border-radius: 6px; "
+               "padding: 0px 6px; }")
         .arg(theme::CARD.name(), theme::DEFAULT_TEXT.name(), theme::BORDER.name());
 }
 
@@ -221,7 +224,9 @@ const std::vector<ActionRow<DashboardView>>& DashboardView::_action_rows() {
     return rows;
 }
 
-void DashboardView::_style() { theme::register_table_style("D"); }
+void DashboardView::_style() {
+    theme::register_table_style("D");
+}
 
 void DashboardView::_build() {
     _actions.emplace(this, _action_rows());
@@ -302,11 +307,13 @@ QWidget* DashboardView::_build_cards_row() {
 }
 
 QWidget* DashboardView::_build_card(QWidget* parent, const CardConfig& config) {
-    QFrame* card = theme::make_frame(parent, theme::CARD, 10, QString::fromStdString("card_frame_" + config.key));
+    QFrame* card =
+        theme::make_frame(parent, theme::CARD, 10, QString::fromStdString("card_frame_" + config.key));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QFrame* strip = theme::make_frame(card, config.colour, 0, QString::fromStdString("card_strip_" + config.key));
+    QFrame* strip =
+        theme::make_frame(card, config.colour, 0, QString::fromStdString("card_strip_" + config.key));
     strip->setFixedHeight(3);
     column->addWidget(strip);
 
@@ -363,7 +370,8 @@ void DashboardView::_load() {
 }
 
 void DashboardView::_refresh_label() {
-    _month_lbl->setText(QStringLiteral("%1  %2").arg(q(std::string(month_name(_month).value_or("")))).arg(_year));
+    _month_lbl->setText(
+        QStringLiteral("%1  %2").arg(q(std::string(month_name(_month).value_or("")))).arg(_year));
 }
 
 void DashboardView::_refresh_income() {
@@ -389,7 +397,8 @@ void DashboardView::_refresh_tree() {
         QTreeWidgetItem* row =
             theme::add_row(_tree, entry.id, row_texts_for(entry), entry.paid() ? PAID_TAG : UNPAID_TAG);
         const QString due = q(due_text(entry, _year, _month, today).value_or(""));
-        for (int c = 0; c < _tree->columnCount(); ++c) row->setToolTip(c, due);
+        for (int c = 0; c < _tree->columnCount(); ++c)
+            row->setToolTip(c, due);
     }
     theme::refit_columns(_tree);
     _status_lbl->setText(QStringLiteral("%1 of %2 paid").arg(paid).arg(_entries.size()));
@@ -428,11 +437,13 @@ void DashboardView::update_from_recurring() {
 
 // At the first and last month of the four-digit years a step does nothing.
 void DashboardView::_prev_month() {
-    if (const std::optional<YearMonth> before = previous_month({_year, _month})) _step_to(before->year, before->month);
+    if (const std::optional<YearMonth> before = previous_month({_year, _month}))
+        _step_to(before->year, before->month);
 }
 
 void DashboardView::_next_month() {
-    if (const std::optional<YearMonth> after = next_month({_year, _month})) _step_to(after->year, after->month);
+    if (const std::optional<YearMonth> after = next_month({_year, _month}))
+        _step_to(after->year, after->month);
 }
 
 // A step whose load fails stays on the month still shown, so the next step starts from there.
@@ -597,10 +608,12 @@ void DashboardView::import_statement() {
     run_store_write(
         this,
         [&] {
-            for (const StatementPayment& payment : dialog.result->payments) change.watch_entry(payment.entry_id);
+            for (const StatementPayment& payment : dialog.result->payments)
+                change.watch_entry(payment.entry_id);
             std::vector<std::int64_t> added;
             applied = apply_statement(_month_data->id, *dialog.result, &added);
-            for (std::int64_t id : added) change.created_entry(id);
+            for (std::int64_t id : added)
+                change.created_entry(id);
         },
         [&] {
             change.keep();
@@ -608,7 +621,8 @@ void DashboardView::import_statement() {
         });
     if (applied.already_paid > 0)
         show_box(this, QMessageBox::Information, "Already Paid",
-                 QStringLiteral("%1 of the checked entries had been marked paid meanwhile and were left as they are.")
+                 QStringLiteral(
+                     "%1 of the checked entries had been marked paid meanwhile and were left as they are.")
                      .arg(applied.already_paid));
 }
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "database.h"
-#include "screen_actions.h"
 #include "recorded_change.h"
+#include "screen_actions.h"
 #include "undo.h"
 
 class QLabel;

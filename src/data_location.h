@@ -9,10 +9,10 @@ namespace paylune {
 /// What decides where the data folder goes.
 struct DataPlaceFacts {
     std::filesystem::path program_folder;
-    bool store_beside_program = false;   ///< program_folder/data/paylune.db exists
+    bool store_beside_program = false; ///< program_folder/data/paylune.db exists
     bool program_folder_writable = false;
-    std::string xdg_data_home;           ///< $XDG_DATA_HOME, empty when unset
-    std::filesystem::path home;          ///< the user's home folder, empty when unknown
+    std::string xdg_data_home;  ///< $XDG_DATA_HOME, empty when unset
+    std::filesystem::path home; ///< the user's home folder, empty when unknown
 };
 
 /// Beside the program (program_folder/data) when a store is already there or the user may write the

@@ -66,14 +66,17 @@ constexpr std::string_view CREATE_ENTRIES_BY_MONTH =
 // A paid entry counts at what was paid (its scheduled amount when no amount was recorded).
 constexpr std::string_view TOTAL_OUT_SUM =
     "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) ELSE amount END), 0)";
-constexpr std::string_view TOTAL_PAID_SUM = "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) END), 0)";
+constexpr std::string_view TOTAL_PAID_SUM =
+    "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) END), 0)";
 
 constexpr std::string_view MONTH_SELECT =
     "SELECT id, year, month, income, savings_from_previous, is_closed, notes FROM months ";
-constexpr std::string_view ENTRY_SELECT = "SELECT id, month_id, recurring_payment_id, name, amount, amount_paid, "
-                                 "category, day_of_month, is_paid, date_paid, notes FROM month_entries ";
-constexpr std::string_view PAYMENT_SELECT = "SELECT id, name, amount, category, day_of_month, start_month, end_month, "
-                                   "outstanding_balance, notes, is_active FROM recurring_payments ";
+constexpr std::string_view ENTRY_SELECT =
+    "SELECT id, month_id, recurring_payment_id, name, amount, amount_paid, "
+    "category, day_of_month, is_paid, date_paid, notes FROM month_entries ";
+constexpr std::string_view PAYMENT_SELECT =
+    "SELECT id, name, amount, category, day_of_month, start_month, end_month, "
+    "outstanding_balance, notes, is_active FROM recurring_payments ";
 
 /// The pieces of one statement, joined.
 template <typename... Parts> std::string sql(const Parts&... parts) {
@@ -93,7 +96,8 @@ const std::string SEED_FROM_RECURRING =
     "INSERT INTO month_entries (month_id, recurring_payment_id, name, amount, category, day_of_month, notes, "
     "amount_paid, is_paid, date_paid) "
     "SELECT ?, id, name, amount, category, day_of_month, NULL, NULL, 0, NULL FROM recurring_payments "
-    "WHERE " + std::string(store::APPLIES_TO_MONTH_KEY) + " ORDER BY id";
+    "WHERE " +
+    std::string(store::APPLIES_TO_MONTH_KEY) + " ORDER BY id";
 
 MonthRecord read_month(const Statement& row) {
     return {row.int64("id"),
@@ -300,8 +304,8 @@ MonthRecord get_or_create_month(std::int64_t year, std::int64_t month) {
 
     // Outside these years a month's key no longer sorts as its date, and seeding would go wrong.
     if (!within_step_years({year, month}))
-        throw StoreError("The month " + month_key(year, month) + " is outside " + month_key(FIRST_STEP_YEAR, 1) +
-                         " to " + month_key(LAST_STEP_YEAR, 12) + ".");
+        throw StoreError("The month " + month_key(year, month) + " is outside " +
+                         month_key(FIRST_STEP_YEAR, 1) + " to " + month_key(LAST_STEP_YEAR, 12) + ".");
     Transaction transaction(connection);
     // Another program may have opened the month since the look-up above.
     if (auto existing = find_month(connection, year, month)) return *existing;
@@ -364,13 +368,14 @@ std::vector<MonthOverview> get_month_overviews() {
     Connection connection = _conn();
     // One grouped pass over the entries, adding each month's amounts in the order get_month_summary
     // adds them, so the figures are the same to the last bit.
-    Statement query(connection,
-                    sql("SELECT m.id, m.year, m.month, m.income, m.savings_from_previous, m.is_closed, m.notes, "
-                        "COALESCE(t.total_out, 0) AS total_out, COALESCE(t.total_paid, 0) AS total_paid "
-                        "FROM months m LEFT JOIN (SELECT month_id, ",
-                        TOTAL_OUT_SUM, " AS total_out, ", TOTAL_PAID_SUM,
-                        " AS total_paid FROM month_entries GROUP BY month_id) t ON t.month_id = m.id "
-                        "ORDER BY m.year DESC, m.month DESC"));
+    Statement query(
+        connection,
+        sql("SELECT m.id, m.year, m.month, m.income, m.savings_from_previous, m.is_closed, m.notes, "
+            "COALESCE(t.total_out, 0) AS total_out, COALESCE(t.total_paid, 0) AS total_paid "
+            "FROM months m LEFT JOIN (SELECT month_id, ",
+            TOTAL_OUT_SUM, " AS total_out, ", TOTAL_PAID_SUM,
+            " AS total_paid FROM month_entries GROUP BY month_id) t ON t.month_id = m.id "
+            "ORDER BY m.year DESC, m.month DESC"));
     std::vector<MonthOverview> overviews;
     while (query.step()) {
         MonthRecord month = read_month(query);

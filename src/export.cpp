@@ -79,9 +79,9 @@ void add_summary_lines(std::vector<std::string>& lines, const MonthSummary& summ
 
 std::string text_entry_line(const MonthEntry& entry) {
     std::string day = day_text(entry);
-    std::string line = "  " + cut_or_fill(valid_utf8(entry.name), 28) + " " + pad_left(_fmt(entry.amount), 10) + "  " +
-                       pad_right(day.empty() ? "     " : day, 7) + " " +
-                       (entry.paid() ? "PAID  " : "UNPAID") + " ";
+    std::string line = "  " + cut_or_fill(valid_utf8(entry.name), 28) + " " +
+                       pad_left(_fmt(entry.amount), 10) + "  " + pad_right(day.empty() ? "     " : day, 7) +
+                       " " + (entry.paid() ? "PAID  " : "UNPAID") + " ";
     std::string date = date_paid_text(entry);
     if (!date.empty()) line += "(" + date + ")";
     return line;
@@ -159,9 +159,9 @@ std::string card_line(const std::string& label, double amount) {
 
 std::string html_entry_row(const MonthEntry& entry) {
     bool paid = entry.paid();
-    return std::string("<tr class=\"") + (paid ? "paid" : "unpaid") + "\"><td>" + html_escaped(valid_utf8(entry.name)) +
-           "</td><td class='num'>" + html_escaped(_fmt(entry.amount)) + "</td><td>" +
-           html_escaped(or_dash(day_text(entry))) + "</td><td class='st'>" +
+    return std::string("<tr class=\"") + (paid ? "paid" : "unpaid") + "\"><td>" +
+           html_escaped(valid_utf8(entry.name)) + "</td><td class='num'>" + html_escaped(_fmt(entry.amount)) +
+           "</td><td>" + html_escaped(or_dash(day_text(entry))) + "</td><td class='st'>" +
            (paid ? "\u2713 Paid" : "\u2717 Unpaid") + "</td><td>" +
            html_escaped(or_dash(date_paid_text(entry))) + "</td></tr>";
 }

@@ -85,7 +85,8 @@ void set_save_path_prompt(SavePathPrompt prompt) {
 
 QString path_for_choice(const SaveChoice& choice) {
     const QString extension = extension_of(choice.file_type);
-    if (extension.isEmpty() || QFileInfo(choice.path).fileName().contains(QLatin1Char('.'))) return choice.path;
+    if (extension.isEmpty() || QFileInfo(choice.path).fileName().contains(QLatin1Char('.')))
+        return choice.path;
     return choice.path + QLatin1Char('.') + extension;
 }
 

@@ -22,8 +22,9 @@ struct SaveChoice {
 
 /// Asks for the path to save to and the file type, starting from the initial name and the file types
 /// (";;" between them; the first is offered, with default_suffix as its extension).
-using SavePathPrompt = std::function<SaveChoice(QWidget* parent, const QString& title, const QString& initial_name,
-                                                const QString& default_suffix, const QString& filters)>;
+using SavePathPrompt =
+    std::function<SaveChoice(QWidget* parent, const QString& title, const QString& initial_name,
+                             const QString& default_suffix, const QString& filters)>;
 /// Replaces the save dialog (for tests); an empty function restores the real one.
 void set_save_path_prompt(SavePathPrompt prompt);
 

@@ -24,7 +24,8 @@ fs::path real_form(const fs::path& path) {
 /// Both name one file: the same device and inode where both exist (hard links included), else the same
 /// resolved path.
 bool same_file(const fs::path& target, const fs::path& store_file) {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (::stat(target.c_str(), &a) == 0 && ::stat(store_file.c_str(), &b) == 0)
         return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     return real_form(target) == real_form(store_file);

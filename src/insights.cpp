@@ -52,7 +52,8 @@ std::string days_text(std::int64_t count) {
 } // namespace
 
 std::optional<DebtProjection> project_debt(std::optional<double> balance, double amount,
-                                           const std::optional<std::string>& end_month, const LocalTime& today) {
+                                           const std::optional<std::string>& end_month,
+                                           const LocalTime& today) {
     if (!balance || !(*balance > 0) || !(amount > 0) || !std::isfinite(*balance) || !std::isfinite(amount))
         return std::nullopt;
     DebtProjection projection;

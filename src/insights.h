@@ -15,13 +15,13 @@ namespace paylune {
 struct DebtProjection {
     double balance = 0;
     double amount = 0;
-    std::int64_t months_left = 0;      ///< the balance over the amount, rounded up
-    std::int64_t cleared_in = 0;       ///< month_index of the month that clears it
-    bool beyond_reach = false;         ///< more than MAX_PROJECTED_MONTHS: no month is named
+    std::int64_t months_left = 0; ///< the balance over the amount, rounded up
+    std::int64_t cleared_in = 0;  ///< month_index of the month that clears it
+    bool beyond_reach = false;    ///< more than MAX_PROJECTED_MONTHS: no month is named
     /// With a readable last payment month: the month, and what paying through it leaves.
     std::optional<std::int64_t> last_month;
-    double still_owed = 0;             ///< the last month comes too early
-    double more_than_owed = 0;         ///< the last month comes after the month that clears it
+    double still_owed = 0;     ///< the last month comes too early
+    double more_than_owed = 0; ///< the last month comes after the month that clears it
     bool operator==(const DebtProjection&) const = default;
 };
 
@@ -30,7 +30,8 @@ inline constexpr std::int64_t MAX_PROJECTED_MONTHS = 12'000;
 
 /// The projection for a balance above 0 paid at an amount above 0; absent otherwise.
 std::optional<DebtProjection> project_debt(std::optional<double> balance, double amount,
-                                           const std::optional<std::string>& end_month, const LocalTime& today);
+                                           const std::optional<std::string>& end_month,
+                                           const LocalTime& today);
 /// The projection of a recurring payment's outstanding balance at its amount and last payment month.
 std::optional<DebtProjection> project_debt(const RecurringPayment& payment, const LocalTime& today);
 /// The projection in lines of text, as the Balance tooltip and the history dialog show it.

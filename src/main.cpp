@@ -25,7 +25,8 @@ int run_window(int& argc, char** argv, const std::filesystem::path& data_dir) {
     QApplication::setWindowIcon(paylune::app_icon());
     paylune::SingleInstance instance(folder_text(data_dir));
     switch (instance.start()) {
-    case paylune::SingleInstance::Lock::taken: break;
+    case paylune::SingleInstance::Lock::taken:
+        break;
     case paylune::SingleInstance::Lock::held_elsewhere:
         if (instance.ask_running_to_raise()) return 0;
         std::cerr << "Paylune: Paylune is already open on " << data_dir.string() << " but did not answer"
@@ -33,8 +34,8 @@ int run_window(int& argc, char** argv, const std::filesystem::path& data_dir) {
         return 1;
     case paylune::SingleInstance::Lock::unavailable:
         // The store reports what is wrong with the folder; the window opens without the lock.
-        std::cerr << "Paylune: no lock on " << data_dir.string() << ": " << instance.lock_error().toStdString()
-                  << std::endl;
+        std::cerr << "Paylune: no lock on " << data_dir.string() << ": "
+                  << instance.lock_error().toStdString() << std::endl;
         break;
     }
     paylune::theme::apply(app);

@@ -15,13 +15,16 @@ namespace {
 constexpr std::string_view POUND = "\xC2\xA3";
 constexpr std::string_view WHITE_SPACE = " \t\n\r\f\v";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Commas between every three digits of the leading digit run ("1234567.50" gives "1,234,567.50").
 std::string with_thousands(const std::string& plain) {
     std::size_t start = (!plain.empty() && plain[0] == '-') ? 1 : 0;
     std::size_t end = start;
-    while (end < plain.size() && is_digit(plain[end])) ++end;
+    while (end < plain.size() && is_digit(plain[end]))
+        ++end;
     std::string out = plain.substr(0, start);
     for (std::size_t i = start; i < end; ++i) {
         if (i > start && (end - i) % 3 == 0) out += ',';
@@ -45,7 +48,8 @@ std::string without_pound_and_commas(std::string_view text) {
 }
 
 std::size_t skip_digits(std::string_view s, std::size_t i) {
-    while (i < s.size() && is_digit(s[i])) ++i;
+    while (i < s.size() && is_digit(s[i]))
+        ++i;
     return i;
 }
 
@@ -94,7 +98,8 @@ bool underflows(std::string_view literal) {
     std::string_view rest = i < literal.size() ? literal.substr(i + 1) : std::string_view{};
     bool negative = !rest.empty() && rest[0] == '-';
     if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) rest.remove_prefix(1);
-    for (char c : rest) exponent = std::min(exponent * 10 + (c - '0'), 1'000'000LL);
+    for (char c : rest)
+        exponent = std::min(exponent * 10 + (c - '0'), 1'000'000LL);
     return place + (negative ? -exponent : exponent) <= 0;
 }
 
@@ -123,9 +128,13 @@ std::string two_decimals(double amount) {
     return std::string(buffer, end);
 }
 
-std::string grouped_amount(double amount) { return with_thousands(two_decimals(amount)); }
+std::string grouped_amount(double amount) {
+    return with_thousands(two_decimals(amount));
+}
 
-std::string money_text(double amount) { return std::string(POUND) + grouped_amount(amount); }
+std::string money_text(double amount) {
+    return std::string(POUND) + grouped_amount(amount);
+}
 
 std::string trimmed(std::string_view text) {
     std::size_t first = text.find_first_not_of(WHITE_SPACE);
@@ -163,7 +172,8 @@ MonthKeyReading _parse_month(std::string_view text) {
     if (key.empty()) return {true, std::nullopt};
     // A leading minus would have been a second "-"; only "+" may stand before the digits.
     const std::optional<YearMonth> month = read_month_key(key);
-    if (!month || month->month < 1 || month->month > 12 || month->year < 1900 || month->year > 2100) return {};
+    if (!month || month->month < 1 || month->month > 12 || month->year < 1900 || month->year > 2100)
+        return {};
     return {true, month_key(*month)};
 }
 

@@ -44,19 +44,19 @@ std::optional<YearMonth> read_month_key(std::string_view text) {
 std::optional<YearMonth> previous_month(YearMonth month) {
     if (!within_step_years(month)) return std::nullopt;
     return if_within_step_years(month.month > 1 ? YearMonth{month.year, month.month - 1}
-                                             : YearMonth{month.year - 1, 12});
+                                                : YearMonth{month.year - 1, 12});
 }
 
 std::optional<YearMonth> next_month(YearMonth month) {
     if (!within_step_years(month)) return std::nullopt;
     return if_within_step_years(month.month < 12 ? YearMonth{month.year, month.month + 1}
-                                              : YearMonth{month.year + 1, 1});
+                                                 : YearMonth{month.year + 1, 1});
 }
 
 std::int64_t months_between(YearMonth from, YearMonth to) {
     // Wide arithmetic: a stored year can be any 64-bit number.
-    const __int128 months = (static_cast<__int128>(to.year) - from.year) * 12 +
-                            (static_cast<__int128>(to.month) - from.month);
+    const __int128 months =
+        (static_cast<__int128>(to.year) - from.year) * 12 + (static_cast<__int128>(to.month) - from.month);
     constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
     constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
     if (months > most) return most;

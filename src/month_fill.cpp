@@ -24,7 +24,8 @@ std::string entries_to_remove_sql() {
     return std::string(store::entry_select()) +
            "WHERE month_id = ? AND COALESCE(is_paid, 0) = 0 AND recurring_payment_id IS NOT NULL "
            "AND recurring_payment_id NOT IN (SELECT id FROM recurring_payments WHERE " +
-           std::string(APPLIES_TO_MONTH_KEY) + ") ORDER BY " + std::string(_CAT_ORDER) + ", day_of_month, name, id";
+           std::string(APPLIES_TO_MONTH_KEY) + ") ORDER BY " + std::string(_CAT_ORDER) +
+           ", day_of_month, name, id";
 }
 
 /// Why a payment outside the month's selection gives it no entry.
@@ -81,7 +82,8 @@ std::int64_t add_entry_for(Connection& connection, std::int64_t month_id, const 
     Statement insert(connection, "INSERT INTO month_entries (month_id, recurring_payment_id, name, amount, "
                                  "category, day_of_month, notes, amount_paid, is_paid, date_paid) "
                                  "VALUES (?, ?, ?, ?, ?, ?, NULL, NULL, 0, NULL)");
-    insert.bind_all(month_id, payment.id, payment.name, payment.amount, payment.category, payment.day_of_month);
+    insert.bind_all(month_id, payment.id, payment.name, payment.amount, payment.category,
+                    payment.day_of_month);
     insert.run();
     return connection.last_insert_id();
 }
@@ -95,7 +97,8 @@ void remove_entry(Connection& connection, const MonthEntry& entry) {
 } // namespace
 
 MonthFillOutdated::MonthFillOutdated()
-    : StoreError("The month or its recurring payments changed since the list was read; nothing was changed.") {}
+    : StoreError(
+          "The month or its recurring payments changed since the list was read; nothing was changed.") {}
 
 MonthFillPlan plan_month_fill(std::int64_t month_id) {
     Connection connection = store::open();

@@ -17,15 +17,20 @@ namespace {
 constexpr int DIALOG_WIDTH = 480;
 constexpr int DIALOG_HEIGHT = 420;
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 /// Check box text is read for mnemonics: a name like "M&S" must keep its ampersand.
-QString literal(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+QString literal(QString text) {
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 QString addition_text(const RecurringPayment& payment) {
     const std::int64_t day = payment.day_of_month.value_or(0);
     const QString when = day != 0 ? QStringLiteral("day %1").arg(day) : QStringLiteral("no day");
-    return literal(QStringLiteral("%1  ·  %2  ·  %3").arg(q(payment.name), q(money_text(payment.amount)), when));
+    return literal(
+        QStringLiteral("%1  ·  %2  ·  %3").arg(q(payment.name), q(money_text(payment.amount)), when));
 }
 
 QString removal_text(const FillRemoval& removal) {
@@ -60,8 +65,8 @@ MonthFillDialog::MonthFillDialog(QWidget* parent, const MonthFillPlan& plan, con
     QLabel* title = theme::make_label(this, month_title, 16, theme::TEXT, true);
     title->setObjectName("_month_title");
     _layout->addWidget(theme::with_margins(title, 20, 16, 20, 2));
-    QLabel* note = theme::make_label(this, QStringLiteral("The checked rows change when you press Apply."), 12,
-                                     theme::SECONDARY_TEXT);
+    QLabel* note = theme::make_label(this, QStringLiteral("The checked rows change when you press Apply."),
+                                     12, theme::SECONDARY_TEXT);
     _layout->addWidget(theme::with_margins(note, 20, 0, 20, 8));
     _layout->addWidget(theme::with_margins(_build_list(), 20, 0, 20, 0), 1);
     _add_button_row(QStringLiteral("Apply"), 12, 16);
@@ -95,7 +100,8 @@ QWidget* MonthFillDialog::_build_list() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     return scroll;
 }
 
@@ -109,7 +115,8 @@ void MonthFillDialog::_save() {
     accept();
 }
 
-bool run_month_fill(QWidget* parent, std::int64_t month_id, const QString& month_title, RecordedChange* change) {
+bool run_month_fill(QWidget* parent, std::int64_t month_id, const QString& month_title,
+                    RecordedChange* change) {
     std::optional<MonthFillPlan> plan;
     if (!run_store_action(parent, [&] { plan = plan_month_fill(month_id); })) return false;
     if (plan->empty()) {
@@ -127,10 +134,12 @@ bool run_month_fill(QWidget* parent, std::int64_t month_id, const QString& month
         try {
             // An outdated plan writes nothing, so the watched rows read again would show no change.
             if (change)
-                for (const FillRemoval& removal : dialog.result->removals) change->watch_entry(removal.entry.id);
+                for (const FillRemoval& removal : dialog.result->removals)
+                    change->watch_entry(removal.entry.id);
             const std::vector<std::int64_t> added = apply_month_fill(*dialog.result);
             if (change)
-                for (std::int64_t id : added) change->created_entry(id);
+                for (std::int64_t id : added)
+                    change->created_entry(id);
         } catch (const MonthFillOutdated&) {
             outdated = true;
         }

@@ -50,7 +50,8 @@ std::optional<bool> paid_late(const PaymentMonth& month) {
     return *paid_on > *due;
 }
 
-PaymentHistorySummary summarise_payment_history(const std::vector<PaymentMonth>& months, const LocalTime& today) {
+PaymentHistorySummary summarise_payment_history(const std::vector<PaymentMonth>& months,
+                                                const LocalTime& today) {
     PaymentHistorySummary summary;
     const std::int64_t this_month = month_index(today.year, today.month);
     double paid_total = 0;

@@ -17,7 +17,8 @@ struct PaymentMonth {
     std::int64_t month = 0;
     std::int64_t entry_id = 0;
     double scheduled = 0;
-    std::optional<double> paid; ///< what was paid (the scheduled amount when none was recorded); absent if unpaid
+    std::optional<double>
+        paid; ///< what was paid (the scheduled amount when none was recorded); absent if unpaid
     std::optional<std::string> date_paid;
     std::optional<std::int64_t> day_of_month;
     bool operator==(const PaymentMonth&) const = default;
@@ -25,12 +26,12 @@ struct PaymentMonth {
 
 /// The figures under a payment's history.
 struct PaymentHistorySummary {
-    double paid_this_year = 0;       ///< paid in months of the current calendar year
-    double paid_last_12_months = 0;  ///< paid in the current month and the eleven before it
-    int paid_months = 0;             ///< months holding a paid entry
+    double paid_this_year = 0;                    ///< paid in months of the current calendar year
+    double paid_last_12_months = 0;               ///< paid in the current month and the eleven before it
+    int paid_months = 0;                          ///< months holding a paid entry
     std::optional<double> average_per_paid_month; ///< absent when nothing was paid
-    int months_paid_late = 0;        ///< paid after the month's due day
-    int months_with_due_day = 0;     ///< paid months whose entry has a day and a readable date paid
+    int months_paid_late = 0;                     ///< paid after the month's due day
+    int months_with_due_day = 0; ///< paid months whose entry has a day and a readable date paid
     bool operator==(const PaymentHistorySummary&) const = default;
 };
 
@@ -45,7 +46,8 @@ struct PaymentHistory {
 PaymentHistory get_payment_history(std::int64_t recurring_payment_id);
 
 /// The summary figures of a history (newest first or in any order) as of `today`.
-PaymentHistorySummary summarise_payment_history(const std::vector<PaymentMonth>& months, const LocalTime& today);
+PaymentHistorySummary summarise_payment_history(const std::vector<PaymentMonth>& months,
+                                                const LocalTime& today);
 
 /// Whether the entry was paid after its month's due day (a day past the month's end is its last day);
 /// absent when it has no day, is unpaid, or its date paid does not read as "YYYY-MM-DD".

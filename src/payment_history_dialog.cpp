@@ -12,8 +12,8 @@
 #include "chart_widget.h"
 #include "dialogs.h"
 #include "insights.h"
-#include "month.h"
 #include "money.h"
+#include "month.h"
 #include "theme.h"
 
 namespace paylune {
@@ -29,15 +29,21 @@ const theme::RowTag ROW_TAG{QStringLiteral("month"), theme::TEXT, std::nullopt};
 
 const std::vector<theme::Column>& COLUMNS() {
     static const std::vector<theme::Column> columns = {
-        {"month", "Month", 170, Qt::AlignLeft},          {"scheduled", "Scheduled", 120, Qt::AlignRight},
-        {"paid", "Paid", 120, Qt::AlignRight},           {"date_paid", "Date Paid", 120, Qt::AlignHCenter},
+        {"month", "Month", 170, Qt::AlignLeft},
+        {"scheduled", "Scheduled", 120, Qt::AlignRight},
+        {"paid", "Paid", 120, Qt::AlignRight},
+        {"date_paid", "Date Paid", 120, Qt::AlignHCenter},
         {"difference", "Difference", 120, Qt::AlignRight},
     };
     return columns;
 }
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-QString money(double amount) { return q(money_text(amount)); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+QString money(double amount) {
+    return q(money_text(amount));
+}
 
 QString month_title(std::int64_t year, std::int64_t month) {
     if (month < 1 || month > 12) return QString::number(month) + ' ' + QString::number(year);
@@ -58,7 +64,9 @@ QLabel* figure_label(QWidget* parent, const QString& name, const QString& text) 
 
 QString late_text(const PaymentHistorySummary& s) {
     if (s.months_with_due_day == 0) return QStringLiteral("Paid late: no paid month with a due day");
-    return QStringLiteral("Paid late: %1 of %2 paid months with a due day").arg(s.months_paid_late).arg(s.months_with_due_day);
+    return QStringLiteral("Paid late: %1 of %2 paid months with a due day")
+        .arg(s.months_paid_late)
+        .arg(s.months_with_due_day);
 }
 
 QString subtitle_of(const RecurringPayment& p) {
@@ -113,7 +121,8 @@ QWidget* PaymentHistoryDialog::_build_list(const PaymentHistory& history) {
     table.tree->setAccessibleName(QStringLiteral("Months table"));
     _tree = table.tree;
     theme::fit_columns_to_view(_tree, COLUMNS(), ShrinkPolicy::proportional);
-    for (const PaymentMonth& month : history.months) theme::add_row(_tree, month.entry_id, row_texts(month), ROW_TAG);
+    for (const PaymentMonth& month : history.months)
+        theme::add_row(_tree, month.entry_id, row_texts(month), ROW_TAG);
     theme::refit_columns(_tree);
     return table.card;
 }
@@ -124,19 +133,22 @@ QWidget* PaymentHistoryDialog::_build_figures(const PaymentHistorySummary& s, co
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(24);
     grid->setVerticalSpacing(4);
-    grid->addWidget(figure_label(holder, "_this_year_lbl",
-                                 QStringLiteral("Paid in %1: %2").arg(today.year).arg(money(s.paid_this_year))),
-                    0, 0);
-    grid->addWidget(figure_label(holder, "_last_12_lbl",
-                                 QStringLiteral("Paid in the last 12 months: %1").arg(money(s.paid_last_12_months))),
-                    0, 1);
+    grid->addWidget(
+        figure_label(holder, "_this_year_lbl",
+                     QStringLiteral("Paid in %1: %2").arg(today.year).arg(money(s.paid_this_year))),
+        0, 0);
+    grid->addWidget(
+        figure_label(holder, "_last_12_lbl",
+                     QStringLiteral("Paid in the last 12 months: %1").arg(money(s.paid_last_12_months))),
+        0, 1);
     const QString average = s.average_per_paid_month ? money(*s.average_per_paid_month) : DASH;
-    grid->addWidget(figure_label(holder, "_average_lbl",
-                                 QStringLiteral("Average per paid month: %1 (%2 paid)")
-                                     .arg(average)
-                                     .arg(s.paid_months == 1 ? QStringLiteral("1 month")
-                                                             : QStringLiteral("%1 months").arg(s.paid_months))),
-                    1, 0);
+    grid->addWidget(
+        figure_label(holder, "_average_lbl",
+                     QStringLiteral("Average per paid month: %1 (%2 paid)")
+                         .arg(average)
+                         .arg(s.paid_months == 1 ? QStringLiteral("1 month")
+                                                 : QStringLiteral("%1 months").arg(s.paid_months))),
+        1, 0);
     grid->addWidget(figure_label(holder, "_late_lbl", late_text(s)), 1, 1);
     grid->setColumnStretch(1, 1);
     return holder;
@@ -146,7 +158,8 @@ QWidget* PaymentHistoryDialog::_build_projection(const RecurringPayment& payment
     const std::optional<DebtProjection> projection = project_debt(payment, today);
     if (!projection) return nullptr;
     QStringList lines;
-    for (const std::string& line : projection_lines(*projection)) lines << q(line);
+    for (const std::string& line : projection_lines(*projection))
+        lines << q(line);
     QLabel* label = theme::make_label(this, lines.join('\n'), 12, theme::GOLD);
     label->setObjectName("_projection_lbl");
     label->setTextFormat(Qt::PlainText);
@@ -162,7 +175,8 @@ QWidget* PaymentHistoryDialog::_build_chart(const PaymentHistory& history) {
     const std::int64_t newest = month_index(history.months.front().year, history.months.front().month);
     const std::int64_t first = newest - CHART_MONTHS + 1;
     std::vector<std::int64_t> months;
-    for (std::int64_t m = first; m <= newest; ++m) months.push_back(m);
+    for (std::int64_t m = first; m <= newest; ++m)
+        months.push_back(m);
     std::vector<std::optional<double>> scheduled(months.size());
     std::vector<std::optional<double>> paid(months.size());
     for (const PaymentMonth& m : history.months) {
@@ -179,10 +193,12 @@ QWidget* PaymentHistoryDialog::_build_chart(const PaymentHistory& history) {
             continue;
         }
         hover << QString::fromStdString(month_name_of_index(months[slot])) + QStringLiteral("\nScheduled: ") +
-                     money(*scheduled[slot]) + QStringLiteral("\nPaid: ") + (paid[slot] ? money(*paid[slot]) : DASH);
+                     money(*scheduled[slot]) + QStringLiteral("\nPaid: ") +
+                     (paid[slot] ? money(*paid[slot]) : DASH);
     }
     _chart->set_data(months,
-                     {{QStringLiteral("Scheduled"), SCHEDULED_COLOUR, scheduled}, {QStringLiteral("Paid"), PAID_COLOUR, paid}},
+                     {{QStringLiteral("Scheduled"), SCHEDULED_COLOUR, scheduled},
+                      {QStringLiteral("Paid"), PAID_COLOUR, paid}},
                      hover);
     return _chart;
 }

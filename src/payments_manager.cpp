@@ -12,13 +12,13 @@
 
 #include "categories.h"
 #include "clock.h"
-#include "insights.h"
-#include "payment_history.h"
-#include "payment_history_dialog.h"
 #include "empty_hint.h"
+#include "insights.h"
 #include "message_box.h"
 #include "money.h"
 #include "month.h"
+#include "payment_history.h"
+#include "payment_history_dialog.h"
 #include "recurring_dialog.h"
 #include "store_guard.h"
 #include "theme.h"
@@ -99,7 +99,8 @@ QString projection_tooltip(const RecurringPayment& payment, const LocalTime& tod
     const std::optional<DebtProjection> projection = project_debt(payment, today);
     if (!projection) return {};
     QStringList lines;
-    for (const std::string& line : projection_lines(*projection)) lines << from_utf8(line);
+    for (const std::string& line : projection_lines(*projection))
+        lines << from_utf8(line);
     return lines.join('\n');
 }
 
@@ -108,7 +109,6 @@ QString status_text(int active_count, double total) {
         .arg(active_count)
         .arg(from_utf8(money_text(total)));
 }
-
 
 } // namespace
 
@@ -227,7 +227,8 @@ void PaymentsManagerView::_load() {
     double total = 0;
     int active_count = 0;
     for (const RecurringPayment& payment : _payments) {
-        QTreeWidgetItem* row = theme::add_row(_tree, payment.id, cell_texts(payment), tag_for(payment, today));
+        QTreeWidgetItem* row =
+            theme::add_row(_tree, payment.id, cell_texts(payment), tag_for(payment, today));
         row->setToolTip(BALANCE_COLUMN, projection_tooltip(payment, today));
         if (!is_active(payment)) continue;
         total += payment.amount;

@@ -7,14 +7,16 @@ namespace paylune {
 namespace {
 
 template <typename Image> bool unchanged(const std::vector<Image>& images) {
-    return std::all_of(images.begin(), images.end(), [](const Image& image) { return image.before == image.after; });
+    return std::all_of(images.begin(), images.end(),
+                       [](const Image& image) { return image.before == image.after; });
 }
 
 } // namespace
 
 RecordedChange::RecordedChange(undo::UndoStack* stack, std::string description, std::string screen,
                                std::optional<std::int64_t> year, std::optional<std::int64_t> month)
-    : _stack(stack), _description(std::move(description)), _screen(std::move(screen)), _year(year), _month(month) {}
+    : _stack(stack), _description(std::move(description)), _screen(std::move(screen)), _year(year),
+      _month(month) {}
 
 void RecordedChange::watch_entry(std::int64_t id) {
     if (_stack) _recorder.watch_entry(id);

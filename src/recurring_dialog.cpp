@@ -15,8 +15,12 @@ namespace {
 constexpr int DIALOG_WIDTH = 440;
 constexpr int DIALOG_HEIGHT = 580;
 
-QString from_utf8(const std::string& text) { return QString::fromStdString(text); }
-std::string utf8(const QLineEdit* field) { return field->text().toStdString(); }
+QString from_utf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+std::string utf8(const QLineEdit* field) {
+    return field->text().toStdString();
+}
 
 QString amount_prefill(const std::optional<RecurringPayment>& payment) {
     return payment ? from_utf8(two_decimals(payment->amount)) : QString();
@@ -32,7 +36,9 @@ QString day_prefill(const std::optional<RecurringPayment>& payment) {
     return QString::number(*payment->day_of_month);
 }
 
-QString text_prefill(const std::optional<std::string>& value) { return value ? from_utf8(*value) : QString(); }
+QString text_prefill(const std::optional<std::string>& value) {
+    return value ? from_utf8(*value) : QString();
+}
 
 QString category_prefill(const std::optional<RecurringPayment>& payment) {
     if (!payment || !payment->category) return QStringLiteral("Other");

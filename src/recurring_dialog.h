@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "records.h"
 #include "dialogs.h"
+#include "records.h"
 
 class QCheckBox;
 class QComboBox;

@@ -22,7 +22,8 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == _tree && event->type() == QEvent::KeyPress) return _on_key(static_cast<QKeyEvent*>(event));
+        if (watched == _tree && event->type() == QEvent::KeyPress)
+            return _on_key(static_cast<QKeyEvent*>(event));
         if (watched != _viewport || event->type() != QEvent::MouseButtonDblClick) return false;
         if (!(static_cast<QMouseEvent*>(event)->button() & _buttons)) return false;
         _action->trigger();

@@ -31,7 +31,8 @@ ActionSpec row_activation(const QString& what) {
 
 QString keys_text(const QList<QKeySequence>& keys) {
     QStringList texts;
-    for (const QKeySequence& key : keys) texts << key.toString(QKeySequence::NativeText);
+    for (const QKeySequence& key : keys)
+        texts << key.toString(QKeySequence::NativeText);
     return texts.join(QStringLiteral(" or "));
 }
 
@@ -75,7 +76,8 @@ ShortcutOverview::ShortcutOverview(QWidget* parent) : QDialog(parent) {
         heading->setFont(0, bold);
         heading->setForeground(0, theme::HEADING_TEXT);
         for (const ActionSpec& spec : section.commands)
-            new QTreeWidgetItem(_table, {QStringLiteral("    ") + spec.plain_name, keys_text(spec.shortcuts)});
+            new QTreeWidgetItem(_table,
+                                {QStringLiteral("    ") + spec.plain_name, keys_text(spec.shortcuts)});
     }
     column->addWidget(_table, 1);
 

@@ -62,7 +62,8 @@ bool SingleInstance::_take_over_unreadable_lock() {
     QString host, application;
     if (_lock.getLockInfo(&pid, &host, &application)) return false;
     const QDateTime written = QFileInfo(_lock.fileName()).lastModified();
-    if (!written.isValid() || written.msecsTo(QDateTime::currentDateTime()) < UNREADABLE_LOCK_AGE_MS) return false;
+    if (!written.isValid() || written.msecsTo(QDateTime::currentDateTime()) < UNREADABLE_LOCK_AGE_MS)
+        return false;
     return _lock.removeStaleLockFile() && _lock.tryLock(0);
 }
 
@@ -74,11 +75,14 @@ SingleInstance::Lock SingleInstance::start() {
 
 QString SingleInstance::lock_error() const {
     switch (_lock.error()) {
-    case QLockFile::NoError: return {};
-    case QLockFile::LockFailedError: return QStringLiteral("another process holds %1").arg(_lock.fileName());
+    case QLockFile::NoError:
+        return {};
+    case QLockFile::LockFailedError:
+        return QStringLiteral("another process holds %1").arg(_lock.fileName());
     case QLockFile::PermissionError:
         return QStringLiteral("no permission to create %1").arg(_lock.fileName());
-    case QLockFile::UnknownError: break;
+    case QLockFile::UnknownError:
+        break;
     }
     return QStringLiteral("cannot create %1").arg(_lock.fileName());
 }
@@ -90,8 +94,8 @@ void SingleInstance::_listen() {
     // This process holds the folder's lock, so a socket of that name is left over from a run that ended.
     QLocalServer::removeServer(name);
     if (!_server->listen(name)) {
-        std::cerr << "Paylune: later starts cannot reach this window: " << _server->errorString().toStdString()
-                  << std::endl;
+        std::cerr << "Paylune: later starts cannot reach this window: "
+                  << _server->errorString().toStdString() << std::endl;
         return;
     }
     connect(_server, &QLocalServer::newConnection, this, &SingleInstance::_serve_pending);

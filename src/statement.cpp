@@ -23,8 +23,12 @@ using statement_text::line_of_offset;
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 constexpr std::string_view POUND = "\xC2\xA3";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool all_digits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_digit); }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool all_digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
+}
 
 int to_int(std::string_view digits) {
     int value = 0;
@@ -32,7 +36,9 @@ int to_int(std::string_view digits) {
     return value;
 }
 
-std::string line_prefix(int line) { return "Line " + std::to_string(line) + ": "; }
+std::string line_prefix(int line) {
+    return "Line " + std::to_string(line) + ": ";
+}
 
 // ---- CSV records ----
 
@@ -41,7 +47,8 @@ public:
     explicit CsvReader(std::string_view text) : _text(text) {}
 
     CsvTable read() {
-        while (_at < _text.size()) read_record();
+        while (_at < _text.size())
+            read_record();
         return std::move(_table);
     }
 
@@ -74,13 +81,15 @@ private:
 
     std::string read_field() {
         std::size_t start = _at;
-        while (start < _text.size() && _text[start] == ' ') ++start;
+        while (start < _text.size() && _text[start] == ' ')
+            ++start;
         if (start < _text.size() && _text[start] == '"') {
             _at = start + 1;
             return read_quoted();
         }
         std::string field;
-        while (_at < _text.size() && _text[_at] != ',' && !at_line_end()) field += _text[_at++];
+        while (_at < _text.size() && _text[_at] != ',' && !at_line_end())
+            field += _text[_at++];
         return field;
     }
 
@@ -111,7 +120,8 @@ private:
             field += c;
             ++_at;
         }
-        while (_at < _text.size() && _text[_at] == ' ') ++_at;
+        while (_at < _text.size() && _text[_at] == ' ')
+            ++_at;
         if (_at < _text.size() && _text[_at] != ',' && !at_line_end())
             throw StatementError(line_prefix(_line) + "text follows the closing quote of a field.");
         return field;
@@ -185,11 +195,16 @@ const Heading* known_heading(std::string_view heading) {
 
 int& role_slot(ColumnMapping& mapping, Role role) {
     switch (role) {
-    case Role::date: return mapping.date;
-    case Role::description: return mapping.description;
-    case Role::amount: return mapping.amount;
-    case Role::paid_out: return mapping.paid_out;
-    case Role::paid_in: return mapping.paid_in;
+    case Role::date:
+        return mapping.date;
+    case Role::description:
+        return mapping.description;
+    case Role::amount:
+        return mapping.amount;
+    case Role::paid_out:
+        return mapping.paid_out;
+    case Role::paid_in:
+        return mapping.paid_in;
     }
     return mapping.paid_in;
 }
@@ -225,15 +240,18 @@ ColumnMapping guess_from_content(const CsvTable& table, std::size_t first_row, s
     ColumnMapping guess;
     const int count = static_cast<int>(columns);
     for (int c = 0; c < count && guess.date < 0; ++c)
-        if (column_reads_as(table, first_row, c, [](const std::string& s) { return parse_statement_date(s).has_value(); }))
+        if (column_reads_as(table, first_row, c,
+                            [](const std::string& s) { return parse_statement_date(s).has_value(); }))
             guess.date = c;
     for (int c = 0; c < count && guess.amount < 0; ++c)
-        if (c != guess.date &&
-            column_reads_as(table, first_row, c, [](const std::string& s) { return parse_statement_amount(s).has_value(); }))
+        if (c != guess.date && column_reads_as(table, first_row, c, [](const std::string& s) {
+                return parse_statement_amount(s).has_value();
+            }))
             guess.amount = c;
     for (int c = 0; c < count && guess.description < 0; ++c)
         if (c != guess.date && c != guess.amount &&
-            column_reads_as(table, first_row, c, [](const std::string& s) { return !parse_statement_amount(s); }))
+            column_reads_as(table, first_row, c,
+                            [](const std::string& s) { return !parse_statement_amount(s); }))
             guess.description = c;
     return guess;
 }
@@ -241,8 +259,8 @@ ColumnMapping guess_from_content(const CsvTable& table, std::size_t first_row, s
 /// Roles the headings left without a column take the guessed column, when no other role holds it.
 void fill_from_guess(ColumnMapping& mapping, const ColumnMapping& guess) {
     auto used = [&mapping](int c) {
-        return c == mapping.date || c == mapping.description || c == mapping.amount || c == mapping.paid_out ||
-               c == mapping.paid_in;
+        return c == mapping.date || c == mapping.description || c == mapping.amount ||
+               c == mapping.paid_out || c == mapping.paid_in;
     };
     if (mapping.date < 0 && guess.date >= 0 && !used(guess.date)) mapping.date = guess.date;
     if (mapping.description < 0 && guess.description >= 0 && !used(guess.description))
@@ -253,13 +271,15 @@ void fill_from_guess(ColumnMapping& mapping, const ColumnMapping& guess) {
 
 std::size_t widest_row(const CsvTable& table) {
     std::size_t widest = 0;
-    for (const auto& row : table.rows) widest = std::max(widest, row.size());
+    for (const auto& row : table.rows)
+        widest = std::max(widest, row.size());
     return widest;
 }
 
 std::string joined_headings(const std::vector<std::string>& headings) {
     std::string out;
-    for (const std::string& h : headings) out += (out.empty() ? "" : ", ") + trimmed(h);
+    for (const std::string& h : headings)
+        out += (out.empty() ? "" : ", ") + trimmed(h);
     return out;
 }
 
@@ -296,7 +316,9 @@ std::string printable(std::string_view text, std::size_t limit) {
     return char_count(line) > limit ? first_chars(line, limit - 1) + "…" : line;
 }
 
-std::string in_quotes(std::string_view cell) { return "\"" + printable(cell, 40) + "\""; }
+std::string in_quotes(std::string_view cell) {
+    return "\"" + printable(cell, 40) + "\"";
+}
 
 std::optional<double> money_cell(const std::vector<std::string>& row, int column, int line) {
     const std::string cell = cell_at(row, column);
@@ -306,7 +328,8 @@ std::optional<double> money_cell(const std::vector<std::string>& row, int column
     return value;
 }
 
-std::optional<double> signed_amount(const std::vector<std::string>& row, const ColumnMapping& mapping, int line) {
+std::optional<double> signed_amount(const std::vector<std::string>& row, const ColumnMapping& mapping,
+                                    int line) {
     if (mapping.paid_out < 0) return money_cell(row, mapping.amount, line);
     std::optional<double> out = money_cell(row, mapping.paid_out, line);
     std::optional<double> in = money_cell(row, mapping.paid_in, line);
@@ -332,13 +355,14 @@ std::optional<CivilDate> checked_date(int year, int month, int day) {
 }
 
 int month_from_name(std::string_view name) {
-    static constexpr std::array<std::string_view, 12> NAMES = {"january", "february", "march",     "april",
-                                                               "may",     "june",     "july",      "august",
-                                                               "september", "october", "november", "december"};
+    static constexpr std::array<std::string_view, 12> NAMES = {
+        "january", "february", "march",     "april",   "may",      "june",
+        "july",    "august",   "september", "october", "november", "december"};
     const std::string lower = fold(name);
     if (lower == "sept") return 9;
     for (std::size_t i = 0; i < NAMES.size(); ++i)
-        if (lower == NAMES[i] || (lower.size() == 3 && NAMES[i].starts_with(lower))) return static_cast<int>(i) + 1;
+        if (lower == NAMES[i] || (lower.size() == 3 && NAMES[i].starts_with(lower)))
+            return static_cast<int>(i) + 1;
     return 0;
 }
 
@@ -390,10 +414,14 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
             ++i;
             continue;
         }
-        if (lead >= 0xC2 && lead <= 0xDF) extra = 1, min = 0x80, code = lead & 0x1Fu;
-        else if (lead >= 0xE0 && lead <= 0xEF) extra = 2, min = 0x800, code = lead & 0x0Fu;
-        else if (lead >= 0xF0 && lead <= 0xF4) extra = 3, min = 0x10000, code = lead & 0x07u;
-        else return i;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            extra = 1, min = 0x80, code = lead & 0x1Fu;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            extra = 2, min = 0x800, code = lead & 0x0Fu;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            extra = 3, min = 0x10000, code = lead & 0x07u;
+        else
+            return i;
         if (i + extra >= text.size()) return i;
         for (std::size_t k = 1; k <= extra; ++k) {
             if ((byte(i + k) & 0xC0) != 0x80) return i;
@@ -408,16 +436,19 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
 std::optional<CivilDate> parse_statement_date(std::string_view text) {
     const std::string date = one_line(text);
     if (date.size() > 20) return std::nullopt;
-    std::vector<std::string_view> parts = split_on(date, date.find('/') != std::string::npos ? "/" : (date.find('.') != std::string::npos ? "." : "- "));
+    std::vector<std::string_view> parts = split_on(
+        date, date.find('/') != std::string::npos ? "/" : (date.find('.') != std::string::npos ? "." : "- "));
     if (parts.size() != 3) return std::nullopt;
     if (parts[0].size() == 4 && all_digits(parts[0])) { // YYYY-MM-DD
-        if (!all_digits(parts[1]) || !all_digits(parts[2]) || parts[1].size() > 2 || parts[2].size() > 2) return std::nullopt;
+        if (!all_digits(parts[1]) || !all_digits(parts[2]) || parts[1].size() > 2 || parts[2].size() > 2)
+            return std::nullopt;
         return checked_date(to_int(parts[0]), to_int(parts[1]), to_int(parts[2]));
     }
     if (!all_digits(parts[0]) || parts[0].size() > 2 || !all_digits(parts[2]) ||
         (parts[2].size() != 2 && parts[2].size() != 4))
         return std::nullopt;
-    const int month = all_digits(parts[1]) && parts[1].size() <= 2 ? to_int(parts[1]) : month_from_name(parts[1]);
+    const int month =
+        all_digits(parts[1]) && parts[1].size() <= 2 ? to_int(parts[1]) : month_from_name(parts[1]);
     if (month == 0) return std::nullopt;
     return checked_date(full_year(parts[2]), month, to_int(parts[0]));
 }
@@ -448,7 +479,8 @@ std::optional<double> parse_statement_amount(std::string_view text) {
     const std::string literal = (whole.empty() ? "0" : whole) + (fraction.empty() ? "" : "." + fraction);
     double value = 0;
     auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
-    if (error != std::errc() || end != literal.data() + literal.size() || !std::isfinite(value)) return std::nullopt;
+    if (error != std::errc() || end != literal.data() + literal.size() || !std::isfinite(value))
+        return std::nullopt;
     return negative ? -value : value;
 }
 
@@ -473,8 +505,10 @@ ColumnMapping detect_mapping(const std::vector<std::string>& headings, bool& sur
             sure = false; // two columns claim the same role equally: the first is kept, the user checks
         }
     }
-    if (mapping.paid_out >= 0) mapping.amount = -1;
-    else mapping.paid_in = -1; // a paid-in column alone says nothing of money going out
+    if (mapping.paid_out >= 0)
+        mapping.amount = -1;
+    else
+        mapping.paid_in = -1; // a paid-in column alone says nothing of money going out
     if (!mapping_problem(mapping, headings.size()).empty()) sure = false;
     return mapping;
 }
@@ -487,12 +521,14 @@ std::string mapping_problem(const ColumnMapping& mapping, std::size_t columns) {
         return "A chosen column is not in the file.";
     if (mapping.date < 0) return "Choose the column that holds the date.";
     if (mapping.description < 0) return "Choose the column that holds the description.";
-    if (mapping.amount < 0 && mapping.paid_out < 0) return "Choose the column that holds the amount or the money paid out.";
+    if (mapping.amount < 0 && mapping.paid_out < 0)
+        return "Choose the column that holds the amount or the money paid out.";
     std::vector<int> used;
     for (int c : {mapping.date, mapping.description, mapping.amount, mapping.paid_out, mapping.paid_in})
         if (c >= 0) used.push_back(c);
     std::sort(used.begin(), used.end());
-    if (std::adjacent_find(used.begin(), used.end()) != used.end()) return "One column is chosen for two things.";
+    if (std::adjacent_find(used.begin(), used.end()) != used.end())
+        return "One column is chosen for two things.";
     return {};
 }
 
@@ -529,20 +565,25 @@ BankStatement read_csv_statement(std::string_view text) {
     CsvTable all = parse_csv(text);
     if (all.rows.empty()) throw StatementError("The file is empty.");
     const std::size_t columns = widest_row(all);
-    if (columns < 3) throw StatementError(line_prefix(all.lines[0]) + "this is not a bank statement: a statement has at least a date, a description and an amount on each line.");
+    if (columns < 3)
+        throw StatementError(line_prefix(all.lines[0]) +
+                             "this is not a bank statement: a statement has at least a date, a description "
+                             "and an amount on each line.");
 
     std::size_t heading_row = 0;
     const std::size_t search = std::min<std::size_t>(all.rows.size(), 15);
-    while (heading_row < search && !looks_like_heading_row(all.rows[heading_row])) ++heading_row;
+    while (heading_row < search && !looks_like_heading_row(all.rows[heading_row]))
+        ++heading_row;
     const bool headed = heading_row < search;
     if (!headed) heading_row = 0;
     // Without known headings the first row is still a heading row unless it already holds a date.
-    const bool first_is_data = !headed && std::any_of(all.rows[0].begin(), all.rows[0].end(), [](const std::string& c) {
-        return parse_statement_date(c).has_value();
-    });
+    const bool first_is_data =
+        !headed && std::any_of(all.rows[0].begin(), all.rows[0].end(),
+                               [](const std::string& c) { return parse_statement_date(c).has_value(); });
     const std::size_t first_data = first_is_data ? 0 : heading_row + 1;
     if (first_is_data)
-        for (std::size_t c = 0; c < columns; ++c) statement.headings.push_back("Column " + std::to_string(c + 1));
+        for (std::size_t c = 0; c < columns; ++c)
+            statement.headings.push_back("Column " + std::to_string(c + 1));
     else
         statement.headings = all.rows[heading_row];
     statement.headings.resize(columns);
@@ -556,22 +597,26 @@ BankStatement read_csv_statement(std::string_view text) {
         statement.mapping_sure = false;
     }
     if (!mapping_problem(statement.mapping, columns).empty())
-        throw StatementError(line_prefix(all.lines[heading_row]) +
-                             "the columns cannot be matched to a date, a description and an amount (headings: " +
-                             printable(joined_headings(all.rows[heading_row]), 120) + ").");
+        throw StatementError(
+            line_prefix(all.lines[heading_row]) +
+            "the columns cannot be matched to a date, a description and an amount (headings: " +
+            printable(joined_headings(all.rows[heading_row]), 120) + ").");
     statement.table.rows.assign(all.rows.begin() + static_cast<std::ptrdiff_t>(first_data), all.rows.end());
-    statement.table.lines.assign(all.lines.begin() + static_cast<std::ptrdiff_t>(first_data), all.lines.end());
+    statement.table.lines.assign(all.lines.begin() + static_cast<std::ptrdiff_t>(first_data),
+                                 all.lines.end());
     if (statement.table.rows.empty())
         throw StatementError(line_prefix(all.lines[heading_row]) + "no transactions follow the headings.");
     statement.lines = apply_mapping(statement.table, statement.mapping);
-    if (statement.lines.empty()) throw StatementError(line_prefix(all.lines[heading_row]) + "no transactions follow the headings.");
+    if (statement.lines.empty())
+        throw StatementError(line_prefix(all.lines[heading_row]) + "no transactions follow the headings.");
     return statement;
 }
 
 std::string read_statement_bytes(const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error))
-        throw StatementError("Cannot read " + file.string() + ": " + (error ? error.message() : "it is not a file") + ".");
+        throw StatementError("Cannot read " + file.string() + ": " +
+                             (error ? error.message() : "it is not a file") + ".");
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     if (error) throw StatementError("Cannot read " + file.string() + ": " + error.message() + ".");
     if (size == 0) throw StatementError("The file is empty.");

@@ -16,7 +16,9 @@ std::string field(std::string_view text) {
     return out;
 }
 
-std::string one_line_message(std::string_view text) { return field(text); }
+std::string one_line_message(std::string_view text) {
+    return field(text);
+}
 
 } // namespace
 
@@ -30,23 +32,25 @@ std::string plain_amount(double amount) {
 std::string match_report(const std::vector<MonthEntry>& entries, const BankStatement& statement,
                          const StatementMatch& match) {
     std::map<std::int64_t, const MonthEntry*> by_id;
-    for (const MonthEntry& entry : entries) by_id[entry.id] = &entry;
+    for (const MonthEntry& entry : entries)
+        by_id[entry.id] = &entry;
     std::string report;
     for (const ProposedMatch& m : match.matches) {
         const StatementLine& line = statement.lines[m.line];
-        report += std::to_string(m.entry_id) + "\t" + field(by_id.at(m.entry_id)->name) + "\t" + iso_date(line.date) +
-                  "\t" + plain_amount(m.paid) + "\t" + field(line.description) + "\t" + (m.sure ? "sure" : "unsure") +
-                  "\n";
+        report += std::to_string(m.entry_id) + "\t" + field(by_id.at(m.entry_id)->name) + "\t" +
+                  iso_date(line.date) + "\t" + plain_amount(m.paid) + "\t" + field(line.description) + "\t" +
+                  (m.sure ? "sure" : "unsure") + "\n";
     }
     for (std::size_t l : match.unmatched_lines) {
         const StatementLine& line = statement.lines[l];
-        report += "-\t" + iso_date(line.date) + "\t" + plain_amount(-line.amount) + "\t" + field(line.description) + "\n";
+        report += "-\t" + iso_date(line.date) + "\t" + plain_amount(-line.amount) + "\t" +
+                  field(line.description) + "\n";
     }
     return report;
 }
 
-int match_statement_command(const std::filesystem::path& db, const std::string& file, const std::string& month_key,
-                            std::ostream& out, std::ostream& err) {
+int match_statement_command(const std::filesystem::path& db, const std::string& file,
+                            const std::string& month_key, std::ostream& out, std::ostream& err) {
     const MonthKeyReading reading = _parse_month(month_key);
     if (!reading.acceptable || !reading.key) {
         err << "The month must be written YYYY-MM: " << one_line_message(month_key) << "\n";

@@ -22,7 +22,7 @@ std::string match_report(const std::vector<MonthEntry>& entries, const BankState
 /// Reads the statement and prints the proposed matches for the month key "YYYY-MM" of the store file db,
 /// changing nothing (neither the month nor the file is created). 0 on success; otherwise a one-line
 /// message on err and a non-zero status. Points the store at db.
-int match_statement_command(const std::filesystem::path& db, const std::string& file, const std::string& month_key,
-                            std::ostream& out, std::ostream& err);
+int match_statement_command(const std::filesystem::path& db, const std::string& file,
+                            const std::string& month_key, std::ostream& out, std::ostream& err);
 
 } // namespace paylune

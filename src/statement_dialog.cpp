@@ -30,7 +30,9 @@ QString ask_with_file_dialog(QWidget* parent, const QString& title, const QStrin
     return QFileDialog::getOpenFileName(parent, title, QString(), filters);
 }
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QString due_text(const MonthEntry& entry) {
     const std::int64_t day = entry.day_of_month.value_or(0);
@@ -44,14 +46,16 @@ std::vector<int*> mapping_slots(ColumnMapping& mapping) {
 
 QString month_title(int year, int month) {
     const std::optional<std::string_view> name = month_name(month);
-    return QStringLiteral("%1 %2").arg(name ? QString::fromUtf8(name->data(), qsizetype(name->size()))
-                                            : QString::number(month))
+    return QStringLiteral("%1 %2")
+        .arg(name ? QString::fromUtf8(name->data(), qsizetype(name->size())) : QString::number(month))
         .arg(year);
 }
 
 } // namespace
 
-void set_open_path_prompt(OpenPathPrompt prompt) { open_path_prompt() = std::move(prompt); }
+void set_open_path_prompt(OpenPathPrompt prompt) {
+    open_path_prompt() = std::move(prompt);
+}
 
 QString ask_statement_path(QWidget* parent) {
     const OpenPathPrompt& prompt = open_path_prompt() ? open_path_prompt() : ask_with_file_dialog;
@@ -72,14 +76,15 @@ StatementDialog::StatementDialog(QWidget* parent, BankStatement statement, std::
                                     {"Entry", "Category", "Due", "Scheduled"}, 90);
     _unmatched_lines = _add_table("Money out that no entry expects:", "_unmatched_lines_tree",
                                   {"Date", "Amount", "Description", "Add", "Category"}, 130);
-    _outside = _add_table(QStringLiteral("Outside %1 (never matched):").arg(month_title(year, month)), "_outside_tree",
-                          {"Date", "Amount", "Description"}, 70);
+    _outside = _add_table(QStringLiteral("Outside %1 (never matched):").arg(month_title(year, month)),
+                          "_outside_tree", {"Date", "Amount", "Description"}, 70);
     _add_button_row("Apply", 12, 12);
     for (auto [tree, widths] : {std::pair{_matches, QList<int>{44, 170, 100, 120, 130}},
                                 std::pair{_unmatched_entries, QList<int>{214, 120, 100}},
                                 std::pair{_unmatched_lines, QList<int>{100, 100, 260, 240}},
                                 std::pair{_outside, QList<int>{100, 100}}})
-        for (int c = 0; c < widths.size(); ++c) tree->setColumnWidth(c, widths[c]);
+        for (int c = 0; c < widths.size(); ++c)
+            tree->setColumnWidth(c, widths[c]);
     _fill();
 }
 
@@ -89,7 +94,8 @@ void StatementDialog::_build_mapping() {
     auto* row = new QHBoxLayout(row_holder);
     row->setContentsMargins(20, 4, 20, 0);
     const QStringList captions = {"Date", "Description", "Amount", "Paid out", "Paid in"};
-    const QStringList names = {"_map_date", "_map_description", "_map_amount", "_map_paid_out", "_map_paid_in"};
+    const QStringList names = {"_map_date", "_map_description", "_map_amount", "_map_paid_out",
+                               "_map_paid_in"};
     std::vector<int*> columns = mapping_slots(_statement.mapping);
     for (int i = 0; i < captions.size(); ++i) {
         row->addWidget(new QLabel(captions[i] + ":", row_holder));
@@ -97,7 +103,8 @@ void StatementDialog::_build_mapping() {
         menu->setObjectName(names[i]);
         menu->setAccessibleName(captions[i] + QStringLiteral(" column"));
         menu->addItem(NO_COLUMN);
-        for (const std::string& heading : _statement.headings) menu->addItem(q(heading));
+        for (const std::string& heading : _statement.headings)
+            menu->addItem(q(heading));
         menu->setCurrentIndex(*columns[static_cast<std::size_t>(i)] + 1);
         connect(menu, &QComboBox::currentIndexChanged, this, &StatementDialog::_remap);
         row->addWidget(menu, 1);
@@ -114,9 +121,8 @@ QTreeWidget* StatementDialog::_add_table(const QString& caption, const QString& 
     _add_label(caption, 10);
     auto* tree = new QTreeWidget(this);
     tree->setObjectName(object_name);
-    tree->setAccessibleName(caption.left(caption.indexOf('(') < 0 ? caption.size() : caption.indexOf('('))
-                                .remove(':')
-                                .trimmed());
+    tree->setAccessibleName(
+        caption.left(caption.indexOf('(') < 0 ? caption.size() : caption.indexOf('(')).remove(':').trimmed());
     tree->setHeaderLabels(headings);
     tree->setRootIsDecorated(false);
     tree->setIndentation(0);
@@ -131,7 +137,8 @@ QTreeWidget* StatementDialog::_add_table(const QString& caption, const QString& 
 void StatementDialog::_remap() {
     ColumnMapping mapping;
     std::vector<int*> columns = mapping_slots(mapping);
-    for (std::size_t i = 0; i < _mapping_menus.size(); ++i) *columns[i] = _mapping_menus[i]->currentIndex() - 1;
+    for (std::size_t i = 0; i < _mapping_menus.size(); ++i)
+        *columns[i] = _mapping_menus[i]->currentIndex() - 1;
     _statement.mapping = mapping;
     try {
         _statement.lines = apply_mapping(_statement.table, mapping);
@@ -168,9 +175,9 @@ void StatementDialog::_fill_matches() {
     for (const ProposedMatch& m : _match.matches) {
         const MonthEntry* entry = _entry(m.entry_id);
         const StatementLine& line = _statement.lines[m.line];
-        auto* item = new QTreeWidgetItem(_matches, QStringList{QString(), q(entry->name), q(money_text(entry->amount)),
-                                                               q(iso_date(line.date)), q(money_text(m.paid)),
-                                                               q(line.description)});
+        auto* item = new QTreeWidgetItem(
+            _matches, QStringList{QString(), q(entry->name), q(money_text(entry->amount)),
+                                  q(iso_date(line.date)), q(money_text(m.paid)), q(line.description)});
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(0, m.sure ? Qt::Checked : Qt::Unchecked);
         item->setToolTip(0, m.sure ? QStringLiteral("The name and the amount fit.")
@@ -194,15 +201,16 @@ void StatementDialog::_fill_unmatched_lines() {
     _add_categories.clear();
     for (std::size_t l : _match.unmatched_lines) {
         const StatementLine& line = _statement.lines[l];
-        auto* item = new QTreeWidgetItem(_unmatched_lines, QStringList{q(iso_date(line.date)),
-                                                                       q(money_text(-line.amount)),
-                                                                       q(line.description)});
+        auto* item = new QTreeWidgetItem(
+            _unmatched_lines,
+            QStringList{q(iso_date(line.date)), q(money_text(-line.amount)), q(line.description)});
         const int row = static_cast<int>(_add_boxes.size());
         auto* add = new QCheckBox(ADD_TEXT);
         add->setObjectName(QStringLiteral("add_line_%1").arg(row));
         auto* category = new QComboBox;
         category->setObjectName(QStringLiteral("category_line_%1").arg(row));
-        for (std::string_view label : CAT_LABELS) category->addItem(QString::fromUtf8(label.data(), qsizetype(label.size())));
+        for (std::string_view label : CAT_LABELS)
+            category->addItem(QString::fromUtf8(label.data(), qsizetype(label.size())));
         category->setCurrentText(QStringLiteral("Other"));
         _unmatched_lines->setItemWidget(item, 3, add);
         _unmatched_lines->setItemWidget(item, 4, category);
@@ -215,8 +223,8 @@ void StatementDialog::_fill_outside() {
     _outside->clear();
     for (std::size_t l : _match.outside_month) {
         const StatementLine& line = _statement.lines[l];
-        new QTreeWidgetItem(_outside, QStringList{q(iso_date(line.date)), q(money_text(-line.amount)),
-                                                  q(line.description)});
+        new QTreeWidgetItem(
+            _outside, QStringList{q(iso_date(line.date)), q(money_text(-line.amount)), q(line.description)});
     }
 }
 
@@ -231,10 +239,11 @@ void StatementDialog::_save() {
     for (std::size_t i = 0; i < _add_boxes.size(); ++i) {
         if (!_add_boxes[i]->isChecked()) continue;
         const StatementLine& line = _statement.lines[_match.unmatched_lines[i]];
-        const std::string name = line.description.empty() ? std::string("Statement payment") : line.description;
-        checked.new_entries.push_back({name, -line.amount,
-                                       category_key_for_label(_add_categories[i]->currentText().toStdString()),
-                                       line.date.day, iso_date(line.date)});
+        const std::string name =
+            line.description.empty() ? std::string("Statement payment") : line.description;
+        checked.new_entries.push_back(
+            {name, -line.amount, category_key_for_label(_add_categories[i]->currentText().toStdString()),
+             line.date.day, iso_date(line.date)});
     }
     if (checked.payments.empty() && checked.new_entries.empty())
         return _refuse("Nothing is checked: check a match or a line to add, or press Cancel.");

@@ -31,7 +31,8 @@ QString ask_statement_path(QWidget* parent);
 class StatementDialog : public FormDialog {
     Q_OBJECT
 public:
-    StatementDialog(QWidget* parent, BankStatement statement, std::vector<MonthEntry> entries, int year, int month);
+    StatementDialog(QWidget* parent, BankStatement statement, std::vector<MonthEntry> entries, int year,
+                    int month);
 
     /// What the user checked, when applied; absent when cancelled.
     std::optional<StatementApply> result;

@@ -21,9 +21,10 @@ constexpr double TIE = 1e-6;
 
 // Words that say how a payment went, not to whom.
 bool is_noise_word(std::string_view word) {
-    static constexpr std::string_view NOISE[] = {"dd", "so", "ddr", "fpo", "bgc", "pos", "ltd", "limited", "plc",
-                                                 "the", "to", "of", "and", "payment", "direct", "debit", "card",
-                                                 "standing", "order", "ref", "uk", "co", "com", "www", "online"};
+    static constexpr std::string_view NOISE[] = {
+        "dd",    "so",  "ddr", "fpo", "bgc",     "pos",    "ltd",   "limited", "plc",
+        "the",   "to",  "of",  "and", "payment", "direct", "debit", "card",    "standing",
+        "order", "ref", "uk",  "co",  "com",     "www",    "online"};
     return std::find(std::begin(NOISE), std::end(NOISE), word) != std::end(NOISE);
 }
 
@@ -42,7 +43,9 @@ struct Candidate {
     double name = 0;
 };
 
-bool is_unpaid(const MonthEntry& entry) { return entry.is_paid.value_or(0) == 0; }
+bool is_unpaid(const MonthEntry& entry) {
+    return entry.is_paid.value_or(0) == 0;
+}
 
 int days_in(int year, int month) {
     static constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -99,8 +102,10 @@ std::vector<int> least_cost_assignment(const std::vector<std::vector<double>>& c
                 if (minv[j] < delta) delta = minv[j], j1 = j;
             }
             for (int j = 0; j <= m; ++j) {
-                if (used[j]) u[p[j]] += delta, v[j] -= delta;
-                else minv[j] -= delta;
+                if (used[j])
+                    u[p[j]] += delta, v[j] -= delta;
+                else
+                    minv[j] -= delta;
             }
             j0 = j1;
         } while (p[j0] != 0);
@@ -116,7 +121,9 @@ std::vector<int> least_cost_assignment(const std::vector<std::vector<double>>& c
     return column_of;
 }
 
-bool in_month(const CivilDate& date, int year, int month) { return date.year == year && date.month == month; }
+bool in_month(const CivilDate& date, int year, int month) {
+    return date.year == year && date.month == month;
+}
 
 /// The chosen pairs among the candidates, as the largest total score; earlier lines and entries win ties.
 std::vector<const Candidate*> best_pairs(const std::vector<Candidate>& candidates) {
@@ -136,11 +143,13 @@ std::vector<const Candidate*> best_pairs(const std::vector<Candidate>& candidate
     // Every entry has a column of its own meaning "no line", so leaving it unmatched is always possible.
     constexpr double FORBIDDEN = 1e6;
     std::vector<std::vector<double>> cost(n, std::vector<double>(k + n, FORBIDDEN));
-    for (std::size_t r = 0; r < n; ++r) cost[r][k + r] = 0;
+    for (std::size_t r = 0; r < n; ++r)
+        cost[r][k + r] = 0;
     std::vector<std::vector<const Candidate*>> at(n, std::vector<const Candidate*>(k, nullptr));
     for (const Candidate& c : candidates) {
         const std::size_t r = index_in(rows, c.entry), col = index_in(columns, c.line);
-        const double preference = 1e-9 * (double(k - col) / double(k + 1) + double(n - r) / double(n + 1) / 1000);
+        const double preference =
+            1e-9 * (double(k - col) / double(k + 1) + double(n - r) / double(n + 1) / 1000);
         cost[r][col] = -(c.score + preference);
         at[r][col] = &c;
     }
@@ -175,14 +184,15 @@ double name_overlap(std::string_view entry_name, std::string_view description) {
     if (wanted.empty()) return 0;
     const std::vector<std::string> found = statement_text::words(description);
     const auto agrees = [&found](const std::string& w) {
-        return std::any_of(found.begin(), found.end(), [&w](const std::string& f) { return words_agree(w, f); });
+        return std::any_of(found.begin(), found.end(),
+                           [&w](const std::string& f) { return words_agree(w, f); });
     };
     const auto matched = std::count_if(wanted.begin(), wanted.end(), agrees);
     return static_cast<double>(matched) / static_cast<double>(wanted.size());
 }
 
-StatementMatch match_statement(const std::vector<MonthEntry>& entries, const std::vector<StatementLine>& lines,
-                               int year, int month) {
+StatementMatch match_statement(const std::vector<MonthEntry>& entries,
+                               const std::vector<StatementLine>& lines, int year, int month) {
     StatementMatch result;
     std::vector<std::size_t> debits;
     for (std::size_t l = 0; l < lines.size(); ++l) {
@@ -201,7 +211,8 @@ StatementMatch match_statement(const std::vector<MonthEntry>& entries, const std
         }
     }
     std::vector<const Candidate*> chosen = best_pairs(candidates);
-    std::sort(chosen.begin(), chosen.end(), [](const Candidate* a, const Candidate* b) { return a->entry < b->entry; });
+    std::sort(chosen.begin(), chosen.end(),
+              [](const Candidate* a, const Candidate* b) { return a->entry < b->entry; });
     std::vector<bool> entry_taken(entries.size(), false), line_taken(lines.size(), false);
     for (const Candidate* c : chosen) {
         const bool sure = c->name >= 0.5 && !has_rival(*c, candidates);

@@ -30,15 +30,15 @@ struct ProposedMatch {
 struct StatementMatch {
     std::vector<ProposedMatch> matches;          ///< in the order of the entries
     std::vector<std::int64_t> unmatched_entries; ///< unpaid entries no line pays, in entry order
-    std::vector<std::size_t> unmatched_lines;    ///< money out in the month that no entry takes, in file order
-    std::vector<std::size_t> outside_month;      ///< money out dated in another month, never matched
+    std::vector<std::size_t> unmatched_lines; ///< money out in the month that no entry takes, in file order
+    std::vector<std::size_t> outside_month;   ///< money out dated in another month, never matched
     bool operator==(const StatementMatch&) const = default;
 };
 
 /// Pairs each unpaid entry of the month with at most one line of money going out in that month, and each
 /// line with at most one entry, so that the pairs' scores (amount first, then name, then the day) add up
 /// to the most. Paid entries and money coming in take no part.
-StatementMatch match_statement(const std::vector<MonthEntry>& entries, const std::vector<StatementLine>& lines,
-                               int year, int month);
+StatementMatch match_statement(const std::vector<MonthEntry>& entries,
+                               const std::vector<StatementLine>& lines, int year, int month);
 
 } // namespace paylune

@@ -73,7 +73,8 @@ std::optional<std::string> element_value(std::string_view text, const std::strin
 /// The day the bank wrote in DTPOSTED (its first eight digits, YYYYMMDD). libofx turns the value into a
 /// moment, whose day would then depend on the time zone the program runs in.
 std::optional<CivilDate> posted_day(const std::string& value) {
-    if (value.size() < 8 || !std::all_of(value.begin(), value.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
+    if (value.size() < 8 ||
+        !std::all_of(value.begin(), value.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     return parse_statement_date(value.substr(0, 4) + "-" + value.substr(4, 2) + "-" + value.substr(6, 2));
 }
@@ -86,7 +87,8 @@ std::optional<double> posted_amount(std::string value) {
 }
 
 /// The block's date and amount, read from the file itself; throws naming the line when one is missing.
-StatementLine read_block(std::string_view text, const std::string& lower, const Block& block, std::size_t end) {
+StatementLine read_block(std::string_view text, const std::string& lower, const Block& block,
+                         std::size_t end) {
     const std::string where = "Line " + std::to_string(block.line) + ": ";
     std::optional<std::string> amount = element_value(text, lower, block.offset, end, "trnamt");
     if (!amount) throw StatementError(where + "the transaction has no amount (TRNAMT).");
@@ -167,7 +169,8 @@ BankStatement read_ofx_statement(const std::filesystem::path& file) {
     if (transactions.size() < blocks.size())
         throw StatementError("Line " + std::to_string(blocks[transactions.size()].line) +
                              ": the transaction could not be read.");
-    for (std::size_t i = 0; i < blocks.size(); ++i) add_payee(statement.lines[i], transactions[i]);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        add_payee(statement.lines[i], transactions[i]);
     return statement;
 }
 

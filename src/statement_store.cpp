@@ -40,7 +40,8 @@ void mark_paid(Connection& connection, const StatementPayment& payment) {
     update.run();
 }
 
-std::int64_t insert_paid_entry(Connection& connection, std::int64_t month_id, const StatementNewEntry& entry) {
+std::int64_t insert_paid_entry(Connection& connection, std::int64_t month_id,
+                               const StatementNewEntry& entry) {
     Statement insert(connection,
                      "INSERT INTO month_entries (month_id, name, amount, category, day_of_month, is_paid, "
                      "amount_paid, date_paid) VALUES (?, ?, ?, ?, ?, 1, ?, ?)");

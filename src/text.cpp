@@ -3,7 +3,9 @@
 namespace paylune {
 namespace {
 
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool is_continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 // Byte offset at which the (n+1)-th character starts, or the text's size.
 std::size_t byte_offset_of_char(std::string_view text, std::size_t n) {

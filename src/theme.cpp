@@ -25,7 +25,9 @@
 namespace paylune::theme {
 namespace {
 
-QString hex(const QColor& colour) { return colour.name(QColor::HexRgb); }
+QString hex(const QColor& colour) {
+    return colour.name(QColor::HexRgb);
+}
 
 QString application_style_sheet() {
     return QStringLiteral(R"(
@@ -76,7 +78,8 @@ QHeaderView { background-color: %5; border: none; }
 QHeaderView::section { background-color: %5; color: %6; font-weight: bold; border: none; padding: 0px 10px;
     height: 30px; }
 )")
-        .arg(hex(ROW_BG), hex(TEXT), hex(SELECTED_BG), hex(SELECTED_TEXT), hex(HEADING_BG), hex(HEADING_TEXT));
+        .arg(hex(ROW_BG), hex(TEXT), hex(SELECTED_BG), hex(SELECTED_TEXT), hex(HEADING_BG),
+             hex(HEADING_TEXT));
 }
 
 // The screens' named copies of the table style, registered by each screen's _style before its table is made.
@@ -193,7 +196,9 @@ QString figure_shape(const QString& text) {
     return shape;
 }
 
-QColor hover_for(const QColor& fill) { return fill.lighter(fill.lightness() < 40 ? 160 : 125); }
+QColor hover_for(const QColor& fill) {
+    return fill.lighter(fill.lightness() < 40 ? 160 : 125);
+}
 
 } // namespace
 
@@ -264,9 +269,10 @@ QWidget* with_margins(QWidget* widget, int left, int top, int right, int bottom)
 QFrame* make_frame(QWidget* parent, const QColor& colour, int radius, const QString& object_name) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(object_name.isEmpty() ? QStringLiteral("frame") : object_name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border: none; border-radius: %3px; }")
-                             .arg(frame->objectName(), hex(colour))
-                             .arg(radius));
+    frame->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background-color: %2; border: none; border-radius: %3px; }")
+            .arg(frame->objectName(), hex(colour))
+            .arg(radius));
     return frame;
 }
 
@@ -413,7 +419,8 @@ TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::
     table.tree->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     QStringList headings;
-    for (const Column& column : columns) headings << column.heading;
+    for (const Column& column : columns)
+        headings << column.heading;
     table.tree->setHeaderLabels(headings);
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
         table.tree->setColumnWidth(c, columns[static_cast<std::size_t>(c)].width);
@@ -471,7 +478,8 @@ bool RowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QS
     return true;
 }
 
-void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const {
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
     opt.state &= ~QStyle::State_HasFocus;
@@ -480,7 +488,8 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, c
     if (full.style() != Qt::NoBrush) painter->fillRect(opt.rect, full);
     opt.rect.adjust(_inset, 0, -_inset, 0);
     const QWidget* widget = opt.widget;
-    (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    (widget ? widget->style() : QApplication::style())
+        ->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 }
 
 } // namespace paylune::theme

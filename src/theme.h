@@ -71,7 +71,8 @@ QFont table_font(int point_size, bool bold = false);
 QFont mono_font(int pixel_size);
 
 /// A label in the theme's default family.
-QLabel* make_label(QWidget* parent, const QString& text, int pixel_size, const QColor& colour, bool bold = false);
+QLabel* make_label(QWidget* parent, const QString& text, int pixel_size, const QColor& colour,
+                   bool bold = false);
 
 /// A push button with its own fill, hover, corner radius and size; hover defaults to a lighter fill.
 QPushButton* make_button(QWidget* parent, const QString& text, int width, int height, const QColor& fill,
@@ -170,7 +171,8 @@ std::optional<qint64> selected_row_id(const QTreeWidget* tree);
 class RowDelegate : public QStyledItemDelegate {
 public:
     explicit RowDelegate(QObject* parent, int inset = CELL_TEXT_INSET);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
     int inset() const { return _inset; }

@@ -22,7 +22,8 @@ int category_rank(const std::string& key) {
 constexpr std::string_view CATEGORY_TOTALS_SELECT =
     "SELECT COALESCE(category, '') AS category, "
     "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) ELSE amount END), 0) AS total "
-    "FROM month_entries WHERE month_id IN (SELECT id FROM months WHERE year * 12 + month - 1 BETWEEN ? AND ?) "
+    "FROM month_entries WHERE month_id IN (SELECT id FROM months WHERE year * 12 + month - 1 BETWEEN ? AND "
+    "?) "
     "GROUP BY COALESCE(category, '')";
 
 double nice_step(double raw) {
@@ -41,8 +42,8 @@ std::vector<TrendPoint> trend_series(const std::vector<MonthOverview>& overviews
     points.reserve(count);
     for (std::size_t i = count; i-- > 0;) {
         const MonthOverview& o = overviews[i];
-        points.push_back({o.month.year, o.month.month, o.summary.income, o.summary.total_out,
-                          o.summary.total_savings});
+        points.push_back(
+            {o.month.year, o.month.month, o.summary.income, o.summary.total_out, o.summary.total_savings});
     }
     return points;
 }
@@ -56,7 +57,8 @@ std::vector<CategoryTotal> get_category_totals(const TrendPoint& first, const Tr
     while (query.step())
         totals.push_back({query.text("category"), query.real("total")});
     std::stable_sort(totals.begin(), totals.end(), [](const CategoryTotal& a, const CategoryTotal& b) {
-        return std::pair(category_rank(a.category), a.category) < std::pair(category_rank(b.category), b.category);
+        return std::pair(category_rank(a.category), a.category) <
+               std::pair(category_rank(b.category), b.category);
     });
     return totals;
 }

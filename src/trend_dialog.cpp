@@ -36,12 +36,18 @@ const std::vector<theme::Column>& COLUMNS() {
     return columns;
 }
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
-QString money(double amount) { return q(money_text(amount)); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+QString money(double amount) {
+    return q(money_text(amount));
+}
 
 QString point_title(const TrendPoint& point) {
-    if (point.month < 1 || point.month > 12) return QString::number(point.month) + ' ' + QString::number(point.year);
-    return QString::fromUtf8(MONTH_NAMES[static_cast<std::size_t>(point.month)]) + ' ' + QString::number(point.year);
+    if (point.month < 1 || point.month > 12)
+        return QString::number(point.month) + ' ' + QString::number(point.year);
+    return QString::fromUtf8(MONTH_NAMES[static_cast<std::size_t>(point.month)]) + ' ' +
+           QString::number(point.year);
 }
 
 QString hover_text_of(const TrendPoint& p) {
@@ -91,13 +97,14 @@ QWidget* TrendDialog::_build_heading() {
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(theme::make_label(holder, QStringLiteral("Trend"), 16, theme::TEXT, true));
-    titles->addWidget(theme::make_label(holder, QStringLiteral("Income, total out and total savings per month"), 11,
-                                        theme::SECONDARY_TEXT));
+    titles->addWidget(theme::make_label(
+        holder, QStringLiteral("Income, total out and total savings per month"), 11, theme::SECONDARY_TEXT));
     row->addLayout(titles);
     row->addStretch(1);
     _range = new QComboBox(holder);
     _range->setObjectName("_range_menu");
-    _range->addItems({QStringLiteral("Last 12 months"), QStringLiteral("Last 24 months"), QStringLiteral("All months")});
+    _range->addItems(
+        {QStringLiteral("Last 12 months"), QStringLiteral("Last 24 months"), QStringLiteral("All months")});
     _range->setMinimumHeight(28);
     _range->setMinimumWidth(150);
     connect(_range, &QComboBox::currentIndexChanged, this, &TrendDialog::_show_range);
@@ -171,12 +178,13 @@ void TrendDialog::_show_categories(const std::vector<TrendPoint>& points) {
         return;
     }
     double whole = 0;
-    for (const CategoryTotal& t : totals) whole += t.total;
+    for (const CategoryTotal& t : totals)
+        whole += t.total;
     qint64 row = 0;
     for (const CategoryTotal& t : totals) {
         theme::add_row(_categories, row++,
-                       {category_label(t.category), money(t.total), money(t.total / static_cast<double>(points.size())),
-                        share_text(t.total, whole)},
+                       {category_label(t.category), money(t.total),
+                        money(t.total / static_cast<double>(points.size())), share_text(t.total, whole)},
                        ROW_TAG);
     }
     theme::refit_columns(_categories);

@@ -39,9 +39,10 @@ void insert_row(Connection& connection, const RecurringPayment& p) {
 }
 
 void update_row(Connection& connection, const RecurringPayment& p) {
-    Statement(connection, "UPDATE recurring_payments SET name = ?, amount = ?, category = ?, day_of_month = ?, "
-                          "start_month = ?, end_month = ?, outstanding_balance = ?, notes = ?, is_active = ? "
-                          "WHERE id = ?")
+    Statement(connection,
+              "UPDATE recurring_payments SET name = ?, amount = ?, category = ?, day_of_month = ?, "
+              "start_month = ?, end_month = ?, outstanding_balance = ?, notes = ?, is_active = ? "
+              "WHERE id = ?")
         .bind_all(p.name, p.amount, p.category, p.day_of_month, p.start_month, p.end_month,
                   p.outstanding_balance, p.notes, p.is_active, p.id)
         .run();
@@ -108,7 +109,8 @@ void move_row(Connection& connection, const Image& image, const std::optional<Ro
         delete_row(connection, *from);
 }
 
-template <typename Image> void move_rows(Connection& connection, const std::vector<Image>& images, bool back) {
+template <typename Image>
+void move_rows(Connection& connection, const std::vector<Image>& images, bool back) {
     for (const Image& image : images) {
         if (back)
             move_row(connection, image, image.after, image.before);

@@ -16,15 +16,16 @@ constexpr int BOTTOM_GAP = 24;
 } // namespace
 
 UndoNotice::UndoNotice(QWidget* area)
-    : QLabel(area), _opacity(new QGraphicsOpacityEffect(this)), _fading(new QPropertyAnimation(_opacity, "opacity", this)),
-      _timer(new QTimer(this)) {
+    : QLabel(area), _opacity(new QGraphicsOpacityEffect(this)),
+      _fading(new QPropertyAnimation(_opacity, "opacity", this)), _timer(new QTimer(this)) {
     setObjectName("_undo_notice");
     setAccessibleName(QStringLiteral("Undo notice"));
     setFont(theme::ui_font(12));
     setAlignment(Qt::AlignCenter);
-    setStyleSheet(QStringLiteral("QLabel#_undo_notice { background-color: %1; color: %2; border: 1px solid %3; "
-                                 "border-radius: 8px; padding: 8px 16px; }")
-                      .arg(theme::CARD.name(), theme::TEXT.name(), theme::ACCENT.name()));
+    setStyleSheet(
+        QStringLiteral("QLabel#_undo_notice { background-color: %1; color: %2; border: 1px solid %3; "
+                       "border-radius: 8px; padding: 8px 16px; }")
+            .arg(theme::CARD.name(), theme::TEXT.name(), theme::ACCENT.name()));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGraphicsEffect(_opacity);
     _fading->setDuration(FADE_MS);

@@ -56,8 +56,8 @@ WriteWorkbook workbook_writer() {
         return loaded;
     }
     throw ExportError(CANNOT + std::string("its module ") + WORKBOOK_MODULE_FILE + " is missing (looked in " +
-                      candidates.front().parent_path().string() + " and " + candidates.back().parent_path().string() +
-                      "). Install Paylune again to restore it.");
+                      candidates.front().parent_path().string() + " and " +
+                      candidates.back().parent_path().string() + "). Install Paylune again to restore it.");
 }
 
 } // namespace paylune::report

@@ -132,10 +132,15 @@ private:
     // Well-formed UTF-8 without the two code points XML forbids (U+FFFE, U+FFFF).
     static bool fits_xml(std::string_view text) {
         for (std::size_t i = 0; i < text.size();) {
-            auto byte = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+            auto byte = [&](std::size_t k) {
+                return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u;
+            };
             unsigned lead = byte(i);
-            std::size_t extra = lead < 0x80 ? 0 : lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
-                                              : lead >= 0xF0 && lead <= 0xF4 ? 3 : 4;
+            std::size_t extra = lead < 0x80                    ? 0
+                                : lead >= 0xC2 && lead <= 0xDF ? 1
+                                : lead >= 0xE0 && lead <= 0xEF ? 2
+                                : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                               : 4;
             if (extra == 4) return false;
             unsigned code = extra == 0 ? lead : lead & (0x3F >> extra);
             for (std::size_t k = 1; k <= extra; ++k) {
@@ -143,8 +148,8 @@ private:
                 code = (code << 6) | (byte(i + k) & 0x3F);
             }
             const unsigned least[] = {0, 0x80, 0x800, 0x10000};
-            if (code < least[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE ||
-                code == 0xFFFF)
+            if (code < least[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ||
+                code == 0xFFFE || code == 0xFFFF)
                 return false;
             i += extra + 1;
         }
@@ -152,8 +157,8 @@ private:
     }
     [[noreturn]] void refuse(int row, int column, const char* what) const {
         throw ExportError("Could not build the workbook for " + _target.string() + ": the cell " +
-                          std::string(1, static_cast<char>('A' + column - 1)) + std::to_string(row) + " holds " +
-                          what + ".");
+                          std::string(1, static_cast<char>('A' + column - 1)) + std::to_string(row) +
+                          " holds " + what + ".");
     }
     void check(lxw_error error) const {
         if (error != LXW_NO_ERROR)
@@ -264,9 +269,10 @@ public:
         _book = nullptr;
         if (error == LXW_NO_ERROR) return;
         // The library's file errors say only that a file operation failed; errno holds why.
-        const bool file_error = error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE ||
-                                error == LXW_ERROR_READING_TMPFILE || error == LXW_ERROR_ZIP_FILE_OPERATION ||
-                                error == LXW_ERROR_ZIP_FILE_ADD || error == LXW_ERROR_ZIP_CLOSE;
+        const bool file_error = error == LXW_ERROR_CREATING_XLSX_FILE ||
+                                error == LXW_ERROR_CREATING_TMPFILE || error == LXW_ERROR_READING_TMPFILE ||
+                                error == LXW_ERROR_ZIP_FILE_OPERATION || error == LXW_ERROR_ZIP_FILE_ADD ||
+                                error == LXW_ERROR_ZIP_CLOSE;
         throw ExportError("Could not write " + _target.string() + ": " +
                           (file_error && cause != 0 ? std::strerror(cause) : lxw_strerror(error)));
     }
@@ -285,7 +291,8 @@ public:
         // The whole "C" locale, from no base: glibc hands back its built-in object and allocates nothing
         // (one built on a copy of the current locale leaks inside glibc when LOCPATH is set).
         _classic = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
-        if (!_classic) throw ExportError("Could not set up number formatting for the workbook: out of memory.");
+        if (!_classic)
+            throw ExportError("Could not set up number formatting for the workbook: out of memory.");
         _previous = ::uselocale(_classic);
     }
     ~ClassicNumbers() {
@@ -318,8 +325,8 @@ void write_workbook(const WorkbookContent& content, const std::filesystem::path&
 
 // Nothing may leave the module as an exception: every failure comes back as its message.
 extern "C" __attribute__((visibility("default"))) bool
-paylune_write_workbook_v1(const paylune::report::WorkbookContent& content, const char* file, const char* target,
-                          std::string& failure) {
+paylune_write_workbook_v1(const paylune::report::WorkbookContent& content, const char* file,
+                          const char* target, std::string& failure) {
     static_assert(std::is_same_v<decltype(&paylune_write_workbook_v1), paylune::report::WriteWorkbook>);
     try {
         paylune::report::write_workbook(content, file, target);

@@ -38,10 +38,12 @@ void ensure_payments() {
     for (int n = 1; n <= crash_plan::PAYMENTS; ++n) {
         std::string name = crash_plan::payment_name(n);
         bool present = false;
-        for (const auto& payment : payments) present = present || payment.name == name;
+        for (const auto& payment : payments)
+            present = present || payment.name == name;
         if (present) continue;
-        std::int64_t id = add_recurring_payment(name, crash_plan::payment_amount(n), crash_plan::payment_category(n),
-                                                n, std::nullopt, std::nullopt, 0, "");
+        std::int64_t id =
+            add_recurring_payment(name, crash_plan::payment_amount(n), crash_plan::payment_category(n), n,
+                                  std::nullopt, std::nullopt, 0, "");
         report("payment " + std::to_string(id) + " " + std::to_string(n));
     }
 }
@@ -60,7 +62,8 @@ void next_step() {
     auto entries = get_month_entries(newest.id);
 
     int added = 0;
-    for (const auto& entry : entries) added += crash_plan::is_added_in(entry.name, key) ? 1 : 0;
+    for (const auto& entry : entries)
+        added += crash_plan::is_added_in(entry.name, key) ? 1 : 0;
     if (added < crash_plan::ADDED_PER_MONTH) {
         double amount = crash_plan::added_amount(newest.month, added + 1);
         std::int64_t id =
@@ -93,7 +96,8 @@ int main(int argc, char** argv) {
     try {
         init_db();
         ensure_payments();
-        for (;;) next_step();
+        for (;;)
+            next_step();
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "crash_writer: %s\n", failure.what());
         return 1;

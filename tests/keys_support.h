@@ -98,16 +98,20 @@ inline std::string store_text() {
     auto opt = [](const auto& value) {
         std::ostringstream one;
         one << std::setprecision(17);
-        if (value) one << *value; else one << "-";
+        if (value)
+            one << *value;
+        else
+            one << "-";
         return one.str();
     };
     for (const MonthRecord& m : get_all_months()) {
         out << "month " << m.id << ' ' << m.year << '-' << m.month << ' ' << opt(m.income) << ' '
             << opt(m.savings_from_previous) << ' ' << opt(m.is_closed) << ' ' << opt(m.notes) << '\n';
         for (const MonthEntry& e : get_month_entries(m.id))
-            out << "  entry " << e.id << ' ' << opt(e.recurring_payment_id) << ' ' << e.name << ' ' << e.amount
-                << ' ' << opt(e.amount_paid) << ' ' << opt(e.category) << ' ' << opt(e.day_of_month) << ' '
-                << opt(e.is_paid) << ' ' << opt(e.date_paid) << ' ' << opt(e.notes) << '\n';
+            out << "  entry " << e.id << ' ' << opt(e.recurring_payment_id) << ' ' << e.name << ' '
+                << e.amount << ' ' << opt(e.amount_paid) << ' ' << opt(e.category) << ' '
+                << opt(e.day_of_month) << ' ' << opt(e.is_paid) << ' ' << opt(e.date_paid) << ' '
+                << opt(e.notes) << '\n';
     }
     for (const RecurringPayment& p : get_all_recurring_payments())
         out << "payment " << p.id << ' ' << p.name << ' ' << p.amount << ' ' << opt(p.category) << ' '

@@ -22,9 +22,9 @@ inline std::filesystem::path statement_sample(const std::string& name) {
 
 /// The six sample statements.
 inline const std::vector<std::string>& STATEMENT_SAMPLES() {
-    static const std::vector<std::string> names = {"signed_amount.csv",       "paid_in_paid_out.csv",
-                                                   "bom_crlf.csv",            "quoted_descriptions.csv",
-                                                   "november.ofx",            "november.qfx"};
+    static const std::vector<std::string> names = {"signed_amount.csv", "paid_in_paid_out.csv",
+                                                   "bom_crlf.csv",      "quoted_descriptions.csv",
+                                                   "november.ofx",      "november.qfx"};
     return names;
 }
 

@@ -66,7 +66,8 @@ void walk(QAccessibleInterface* node, QStringList& faults, int depth = 0) {
                       .arg(name, object ? object->objectName() + " " + object->metaObject()->className()
                                         : QString());
     }
-    for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), faults, depth + 1);
+    for (int i = 0; i < node->childCount(); ++i)
+        walk(node->child(i), faults, depth + 1);
 }
 
 QStringList faults_of(QWidget* widget) {

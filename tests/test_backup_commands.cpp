@@ -11,17 +11,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "backup.h"
-#include "sqlite_handle.h"
 #include "database.h"
 #include "reliability_support.h"
+#include "sqlite_handle.h"
 
 extern char** environ;
 
@@ -41,13 +41,15 @@ struct Outcome {
 /// One run of the program, its output kept in files so that neither side can block the other.
 class Program {
 public:
-    Program(const fs::path& folder, std::vector<std::string> arguments) : _out(folder / "out"), _err(folder / "err") {
+    Program(const fs::path& folder, std::vector<std::string> arguments)
+        : _out(folder / "out"), _err(folder / "err") {
         static int count = 0;
         _out += std::to_string(++count);
         _err += std::to_string(count);
         arguments.insert(arguments.begin(), PAYLUNE_PROGRAM);
         std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
@@ -73,7 +75,8 @@ public:
     /// Waits for the program to end by itself.
     Outcome finish(std::chrono::seconds limit = 30s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+        while (running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
         Outcome outcome;
         if (running()) {
             kill(SIGKILL);
@@ -121,7 +124,8 @@ bool window_is_up(Program& window, const fs::path& data) {
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -162,7 +166,8 @@ protected:
     std::vector<std::string> replaced_files() {
         std::vector<std::string> names;
         for (const auto& item : fs::directory_iterator(_backups))
-            if (item.path().filename().string().starts_with("paylune-replaced-")) names.push_back(item.path());
+            if (item.path().filename().string().starts_with("paylune-replaced-"))
+                names.push_back(item.path());
         return names;
     }
 
@@ -182,8 +187,8 @@ TEST_F(Commands, RestorePutsTheBackupInPlaceAndMovesTheCurrentFileAside) {
     std::vector<std::string> replaced = replaced_files();
     ASSERT_EQ(replaced.size(), 1u);
     EXPECT_EQ(file_bytes(replaced[0]), current) << "the replaced file is not the file as it was";
-    EXPECT_EQ(restored.out, "Restored " + _saved.string() + " to " + _db.string() + "; the file it replaced is " +
-                                replaced[0] + "\n");
+    EXPECT_EQ(restored.out, "Restored " + _saved.string() + " to " + _db.string() +
+                                "; the file it replaced is " + replaced[0] + "\n");
     EXPECT_TRUE(fs::exists(_saved)) << "the backup itself is kept";
 }
 
@@ -192,7 +197,8 @@ void write_damaged_store(const fs::path& file) {
     set_db_path(file);
     init_db();
     MonthRecord june = get_or_create_month(2026, 6);
-    for (int i = 0; i < 400; ++i) add_month_entry(june.id, "Entry " + std::to_string(i), i, "other", std::nullopt);
+    for (int i = 0; i < 400; ++i)
+        add_month_entry(june.id, "Entry " + std::to_string(i), i, "other", std::nullopt);
     std::string bytes = file_bytes(file);
     const std::size_t page = 4096;
     std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / page / 2 * page), page, '\x5a');
@@ -202,13 +208,14 @@ void write_damaged_store(const fs::path& file) {
 struct RefusedRestore {
     const char* what;
     std::function<void(const fs::path&)> make; ///< writes the candidate backup (or nothing)
-    std::string reason;                         ///< what the one line on standard error says
+    std::string reason;                        ///< what the one line on standard error says
 };
 
 const RefusedRestore REFUSED_RESTORES[] = {
     {"missing_file", [](const fs::path&) {}, "there is no backup file at"},
     {"damaged_backup", write_damaged_store, "failed its integrity check"},
-    {"not_a_database", [](const fs::path& file) { put_file(file, std::string(4096, 'x')); }, "file is not a database"},
+    {"not_a_database", [](const fs::path& file) { put_file(file, std::string(4096, 'x')); },
+     "file is not a database"},
     {"empty_file", [](const fs::path& file) { put_file(file, ""); },
      "it is not a Paylune data file (it has no table recurring_payments)"},
 };
@@ -282,8 +289,8 @@ TEST_F(Commands, RestoreRefusesWhileAWindowIsOpenOnTheFolder) {
     ASSERT_TRUE(window_is_up(window, _data)) << window.err();
     Outcome refused = run({"--restore", _saved.string()});
     EXPECT_EQ(refused.exit_code, 1);
-    EXPECT_EQ(refused.err,
-              "Paylune: cannot restore while Paylune is open on " + _data.string() + ": close its window first\n");
+    EXPECT_EQ(refused.err, "Paylune: cannot restore while Paylune is open on " + _data.string() +
+                               ": close its window first\n");
     EXPECT_EQ(entry_names(_db), std::vector<std::string>{"Rent"}) << "the backup was put in place";
     EXPECT_EQ(replaced_files(), std::vector<std::string>{});
     EXPECT_TRUE(window.running());

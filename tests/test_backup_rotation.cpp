@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +16,14 @@ namespace {
 using namespace paylune;
 using Names = std::vector<std::string>;
 
-std::string daily(const std::string& date) { return "paylune-" + date + ".db"; }
+std::string daily(const std::string& date) {
+    return "paylune-" + date + ".db";
+}
 
 Names dailies(const Names& dates) {
     Names names;
-    for (const std::string& date : dates) names.push_back(daily(date));
+    for (const std::string& date : dates)
+        names.push_back(daily(date));
     return names;
 }
 
@@ -50,8 +53,8 @@ const RotationCase ROTATION_CASES[] = {
     {"an eighth in the same month goes", "2026-12-20", dailies(joined({"2026-12-13"}, DECEMBER_WEEK)),
      dailies({"2026-12-13"})},
     {"an eighth that is its month's newest stays", "2026-12-07",
-     dailies({"2026-11-29", "2026-11-30", "2026-12-01", "2026-12-02", "2026-12-03", "2026-12-04", "2026-12-05",
-              "2026-12-06", "2026-12-07"}),
+     dailies({"2026-11-29", "2026-11-30", "2026-12-01", "2026-12-02", "2026-12-03", "2026-12-04",
+              "2026-12-05", "2026-12-06", "2026-12-07"}),
      dailies({"2026-11-29"})},
     {"older ones in a month than its newest go", "2026-12-20",
      dailies(joined({"2026-11-10", "2026-11-20", "2026-11-30", "2026-06-01", "2026-06-02"}, DECEMBER_WEEK)),
@@ -60,8 +63,8 @@ const RotationCase ROTATION_CASES[] = {
      dailies(joined({"2026-01-15", "2025-12-31", "2024-07-04"}, DECEMBER_WEEK)),
      dailies({"2024-07-04", "2025-12-31"})},
     {"the months run back across the new year", "2026-01-05",
-     dailies({"2025-01-31", "2025-02-01", "2025-02-10", "2025-12-31", "2026-01-01", "2026-01-02", "2026-01-03",
-              "2026-01-04", "2026-01-05"}),
+     dailies({"2025-01-31", "2025-02-01", "2025-02-10", "2025-12-31", "2026-01-01", "2026-01-02",
+              "2026-01-03", "2026-01-04", "2026-01-05"}),
      dailies({"2025-01-31", "2025-02-01"})},
     {"before-upgrade backups, replaced files and other files always stay", "2026-12-20",
      joined(dailies(joined({"2019-03-01"}, DECEMBER_WEEK)),
@@ -70,8 +73,8 @@ const RotationCase ROTATION_CASES[] = {
              "paylune-2018-01-01.db.part", "paylune-2018-13-01.db", "paylune-2018-1-01.db"}),
      dailies({"2019-03-01"})},
     {"after the clock went back, later-dated backups count among the newest", "2026-12-20",
-     dailies({"2026-12-18", "2026-12-19", "2027-01-01", "2027-01-02", "2027-01-03", "2027-01-04", "2027-01-05",
-              "2027-01-06", "2027-01-07"}),
+     dailies({"2026-12-18", "2026-12-19", "2027-01-01", "2027-01-02", "2027-01-03", "2027-01-04",
+              "2027-01-05", "2027-01-06", "2027-01-07"}),
      dailies({"2026-12-18"})},
 };
 
@@ -103,8 +106,8 @@ TEST(Rotation, AYearOfDailyBackupsLeavesTheWeekAndOnePerMonth) {
     for (const std::string& name : files)
         if (std::find(removed.begin(), removed.end(), name) == removed.end()) left.push_back(name);
     EXPECT_EQ(sorted(left), sorted(joined(dailies({"2026-01-31", "2026-02-28", "2026-03-31", "2026-04-30",
-                                                     "2026-05-31", "2026-06-30", "2026-07-31", "2026-08-31",
-                                                     "2026-09-30", "2026-10-31", "2026-11-30"}),
+                                                   "2026-05-31", "2026-06-30", "2026-07-31", "2026-08-31",
+                                                   "2026-09-30", "2026-10-31", "2026-11-30"}),
                                           dailies(DECEMBER_WEEK))));
 }
 
@@ -131,7 +134,8 @@ const NameCase NAME_CASES[] = {
 };
 
 TEST(BackupNames, ReadKindAndDateOnlyFromTheirOwnPatterns) {
-    for (const NameCase& c : NAME_CASES) EXPECT_EQ(parse_backup_name(c.name), c.parsed) << c.name;
+    for (const NameCase& c : NAME_CASES)
+        EXPECT_EQ(parse_backup_name(c.name), c.parsed) << c.name;
 }
 
 TEST(BackupNames, WrittenNamesReadBack) {

@@ -31,7 +31,8 @@ std::string dump(const fs::path& file) {
     for (const char* table : {"recurring_payments", "months", "month_entries"}) {
         out += std::string("[") + table + "]\n";
         for (auto& row : db.rows(std::string("SELECT * FROM ") + table + " ORDER BY id")) {
-            for (auto& value : row) out += value + "|";
+            for (auto& value : row)
+                out += value + "|";
             out += "\n";
         }
     }
@@ -41,7 +42,8 @@ std::string dump(const fs::path& file) {
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto& item : fs::directory_iterator(folder, error)) names.push_back(item.path().filename());
+    for (const auto& item : fs::directory_iterator(folder, error))
+        names.push_back(item.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -82,7 +84,8 @@ TEST_F(Backups, TodaysBackupIsASoundCopyTakenOncePerDay) {
 
     set_fixed_clock(LocalTime{2026, 12, 21, 8, 0, 0});
     EXPECT_EQ(take_daily_backup(_db), std::nullopt);
-    EXPECT_EQ(names_in(_backups), (std::vector<std::string>{"paylune-2026-12-20.db", "paylune-2026-12-21.db"}));
+    EXPECT_EQ(names_in(_backups),
+              (std::vector<std::string>{"paylune-2026-12-20.db", "paylune-2026-12-21.db"}));
     EXPECT_EQ(dump(backup("paylune-2026-12-21.db")), dump(_db));
     EXPECT_NE(dump(backup("paylune-2026-12-21.db")), morning);
 }
@@ -98,11 +101,11 @@ TEST_F(Backups, SixWeeksOfStartsKeepTheWeekTheMonthsNewestAndTheBeforeUpgradeBac
         set_fixed_clock(LocalTime{2026, 12, day, 9, 0, 0});
         ASSERT_EQ(take_daily_backup(_db), std::nullopt);
     }
-    EXPECT_EQ(names_in(_backups),
-              (std::vector<std::string>{"paylune-2026-11-30.db", "paylune-2026-12-14.db", "paylune-2026-12-15.db",
-                                        "paylune-2026-12-16.db", "paylune-2026-12-17.db", "paylune-2026-12-18.db",
-                                        "paylune-2026-12-19.db", "paylune-2026-12-20.db",
-                                        "paylune-before-upgrade-2026-10-01.db"}));
+    EXPECT_EQ(names_in(_backups), (std::vector<std::string>{"paylune-2026-11-30.db", "paylune-2026-12-14.db",
+                                                            "paylune-2026-12-15.db", "paylune-2026-12-16.db",
+                                                            "paylune-2026-12-17.db", "paylune-2026-12-18.db",
+                                                            "paylune-2026-12-19.db", "paylune-2026-12-20.db",
+                                                            "paylune-before-upgrade-2026-10-01.db"}));
     EXPECT_EQ(file_bytes(backup("paylune-before-upgrade-2026-10-01.db")), "kept whatever it holds");
 }
 
@@ -137,7 +140,8 @@ TEST_F(Backups, ADamagedSourceIsRefusedAndNothingIsRemoved) {
     set_fixed_clock(LocalTime{2026, 12, 19, 9, 0, 0});
     ASSERT_EQ(take_daily_backup(_db), std::nullopt);
     const std::string yesterday = file_bytes(backup("paylune-2026-12-19.db"));
-    for (int i = 0; i < 300; ++i) add_month_entry(_june, "Entry " + std::to_string(i), i, "other", std::nullopt);
+    for (int i = 0; i < 300; ++i)
+        add_month_entry(_june, "Entry " + std::to_string(i), i, "other", std::nullopt);
     {
         // Scribble over the middle of the entries' table, as a bad disk sector would.
         std::string bytes = file_bytes(_db);
@@ -181,14 +185,16 @@ TEST_F(Backups, AFolderThatCannotTakeTheBackupGivesAMessageNotAnException) {
 TEST_F(Backups, AReadOnlyBackupsFolderFailsTheBackupAndKeepsTheEarlierOnes) {
     set_fixed_clock(LocalTime{2026, 12, 19, 9, 0, 0});
     ASSERT_EQ(take_daily_backup(_db), std::nullopt);
-    for (const fs::path& folder : {_folder.path(), _data}) open_to_others(folder);
+    for (const fs::path& folder : {_folder.path(), _data})
+        open_to_others(folder);
     fs::permissions(_backups, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
     Unprivileged outcome = run_unprivileged([&]() -> std::string {
         set_fixed_clock(DEC_20);
         std::optional<std::string> failure = take_daily_backup(_db);
         if (!failure) return "the backup claimed to succeed";
-        if (failure->find("unable to open database file") == std::string::npos) return "unexpected: " + *failure;
+        if (failure->find("unable to open database file") == std::string::npos)
+            return "unexpected: " + *failure;
         return "";
     });
     if (!outcome.ran) GTEST_SKIP() << "cannot run as an ordinary user here";
@@ -206,9 +212,10 @@ protected:
     void TearDown() override { set_fixed_clock(std::nullopt); }
 
     void make_earlier_store() {
-        RawDb(_db).exec(paylune::testing::EARLIER_LAYOUT_TABLES +
-                        "INSERT INTO months (year, month, income) VALUES (2024, 11, 2100);"
-                        "INSERT INTO month_entries (month_id, name, amount, is_paid) VALUES (1, 'Rent', 800, 1);");
+        RawDb(_db).exec(
+            paylune::testing::EARLIER_LAYOUT_TABLES +
+            "INSERT INTO months (year, month, income) VALUES (2024, 11, 2100);"
+            "INSERT INTO month_entries (month_id, name, amount, is_paid) VALUES (1, 'Rent', 800, 1);");
     }
 
     ScratchFolder _folder;
@@ -273,7 +280,8 @@ TEST_F(Restore, TwoRestoresInOneSecondKeepBothReplacedFiles) {
 
 TEST_F(Restore, ABackupWithoutTheStoresTablesIsRefused) {
     const fs::path other = _folder / "other.db";
-    RawDb(other).exec("CREATE TABLE months (id INTEGER PRIMARY KEY); CREATE TABLE recurring_payments (id INTEGER);");
+    RawDb(other).exec(
+        "CREATE TABLE months (id INTEGER PRIMARY KEY); CREATE TABLE recurring_payments (id INTEGER);");
     const std::string before = file_bytes(_db);
     try {
         restore_backup(_db, other);

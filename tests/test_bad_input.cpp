@@ -29,7 +29,8 @@ struct Hostile {
 
 std::string long_name() {
     std::string out;
-    for (int i = 0; i < 2500; ++i) out += "Ab\u20ac\U0001F600"; // 4 characters, 1 + 1 + 3 + 4 bytes
+    for (int i = 0; i < 2500; ++i)
+        out += "Ab\u20ac\U0001F600"; // 4 characters, 1 + 1 + 3 + 4 bytes
     return out;
 }
 
@@ -81,8 +82,9 @@ std::string hex(const std::string& bytes) {
 std::int64_t insert_raw_entry(const fs::path& file, std::int64_t month_id, const std::string& name) {
     RawDb db(file);
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db.handle(), "INSERT INTO month_entries (month_id, name, amount, category) VALUES (?, ?, 1, 'other')",
-                       -1, &stmt, nullptr);
+    sqlite3_prepare_v2(
+        db.handle(), "INSERT INTO month_entries (month_id, name, amount, category) VALUES (?, ?, 1, 'other')",
+        -1, &stmt, nullptr);
     sqlite3_bind_int64(stmt, 1, month_id);
     sqlite3_bind_text(stmt, 2, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
     int rc = sqlite3_step(stmt);
@@ -102,7 +104,8 @@ protected:
     /// The month's entries after adding every name (the invalid ones the way another program would).
     std::vector<MonthEntry> month_of_every_name() {
         int day = 1;
-        for (const Hostile& name : hostile_names()) add_month_entry(_month.id, name.text, day, "other", day), ++day;
+        for (const Hostile& name : hostile_names())
+            add_month_entry(_month.id, name.text, day, "other", day), ++day;
         for (const Hostile& name : invalid_utf8_names()) {
             std::int64_t id = insert_raw_entry(db_path(), _month.id, name.text);
             update_entry(id, name.text, day, "other", day, std::nullopt);
@@ -129,9 +132,11 @@ TEST_F(BadInput, StoreKeepsEveryNameByteForByte) {
 
     // Notes and recurring payments take the same texts, and a copied month carries them unchanged.
     for (const Hostile& name : names) {
-        std::int64_t id = add_recurring_payment(name.text, 5, "other", 1, std::nullopt, std::nullopt, 0, name.text);
+        std::int64_t id =
+            add_recurring_payment(name.text, 5, "other", 1, std::nullopt, std::nullopt, 0, name.text);
         update_entry(entries.front().id, entries.front().name, 1, "other", 1, name.text);
-        EXPECT_EQ(get_month_entries(_month.id).front().notes, std::optional<std::string>(name.text)) << name.label;
+        EXPECT_EQ(get_month_entries(_month.id).front().notes, std::optional<std::string>(name.text))
+            << name.label;
         bool found = false;
         for (const auto& payment : get_all_recurring_payments())
             if (payment.id == id) found = payment.name == name.text && payment.notes == name.text;
@@ -139,7 +144,8 @@ TEST_F(BadInput, StoreKeepsEveryNameByteForByte) {
     }
     std::vector<MonthEntry> july = get_month_entries(get_or_create_month(2025, 7).id);
     ASSERT_EQ(july.size(), names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(july[i].name, names[i].text) << names[i].label;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(july[i].name, names[i].text) << names[i].label;
 }
 
 TEST_F(BadInput, HostileNamesAsCategoriesAndMonthKeysAreOnlyData) {
@@ -169,8 +175,14 @@ struct TypedAmount {
 
 TEST_F(BadInput, TypedAmountsReadByTheRuleAndRoundTripTheStore) {
     const std::vector<TypedAmount> cases = {
-        {"1e308", std::nullopt}, {"1e12", 1e12}, {"-0", -0.0},    {"1e-9", 1e-9},       {"1,2,3", 123.0},
-        {"\u00a3", std::nullopt},         {"  -\u00a31,000.50  ", -1000.5}, {"1e309", std::nullopt},
+        {"1e308", std::nullopt},
+        {"1e12", 1e12},
+        {"-0", -0.0},
+        {"1e-9", 1e-9},
+        {"1,2,3", 123.0},
+        {"\u00a3", std::nullopt},
+        {"  -\u00a31,000.50  ", -1000.5},
+        {"1e309", std::nullopt},
     };
     for (const TypedAmount& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -204,7 +216,8 @@ TEST_F(BadInput, WorkbookRefusesTextThatIsNoUtf8WithAClearMessage) {
             report::export_xlsx(_month, {entry}, get_month_summary(_month.id), target);
             ADD_FAILURE() << "written";
         } catch (const report::ExportError& failure) {
-            EXPECT_NE(std::string(failure.what()).find("holds text that is not valid UTF-8"), std::string::npos)
+            EXPECT_NE(std::string(failure.what()).find("holds text that is not valid UTF-8"),
+                      std::string::npos)
                 << failure.what();
         }
         EXPECT_FALSE(fs::exists(target));
@@ -228,12 +241,14 @@ TEST_F(BadInput, TotalsThatOverflowStillReport) {
         EXPECT_FALSE(fs::exists(xlsx));
         return;
     }
-    std::string command = std::string(PAYLUNE_PYTHON) + " -c \"import openpyxl,sys; openpyxl.load_workbook(sys.argv[1])\" " +
+    std::string command = std::string(PAYLUNE_PYTHON) +
+                          " -c \"import openpyxl,sys; openpyxl.load_workbook(sys.argv[1])\" " +
                           xlsx.string() + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     char chunk[512];
-    while (std::fgets(chunk, sizeof chunk, pipe)) output += chunk;
+    while (std::fgets(chunk, sizeof chunk, pipe))
+        output += chunk;
     EXPECT_EQ(::pclose(pipe), 0) << "the workbook of an overflowing month does not open: " << output;
 }
 
@@ -250,26 +265,31 @@ TEST_F(BadInput, ReportsShowEveryNameAndStayWellFormed) {
 
     report::export_html(_month, entries, summary, out / "page.html");
     std::vector<MonthEntry> plain = entries;
-    for (MonthEntry& entry : plain) entry.name = "x";
+    for (MonthEntry& entry : plain)
+        entry.name = "x";
     report::export_html(_month, plain, summary, out / "plain.html");
     std::string names;
-    for (const Hostile& name : every_name()) names += hex(valid_utf8(name.text)) + "\n";
+    for (const Hostile& name : every_name())
+        names += hex(valid_utf8(name.text)) + "\n";
     put_file(out / "names.hex", names);
 
     // A workbook is XML, which can carry any UTF-8 text but no other bytes: the valid names only.
-    std::vector<MonthEntry> valid(entries.begin(), entries.begin() + static_cast<long>(hostile_names().size()));
+    std::vector<MonthEntry> valid(entries.begin(),
+                                  entries.begin() + static_cast<long>(hostile_names().size()));
     report::export_xlsx(_month, valid, summary, out / "month.xlsx");
     std::string xlsx_names;
-    for (const Hostile& name : hostile_names()) xlsx_names += hex(name.text) + "\n";
+    for (const Hostile& name : hostile_names())
+        xlsx_names += hex(name.text) + "\n";
     put_file(out / "xlsx_names.hex", xlsx_names);
 
-    std::string command = std::string(PAYLUNE_PYTHON) + " " + PAYLUNE_SOURCE_TESTS + "/check_hostile_reports.py " +
-                          out.string() + " 2>&1";
+    std::string command = std::string(PAYLUNE_PYTHON) + " " + PAYLUNE_SOURCE_TESTS +
+                          "/check_hostile_reports.py " + out.string() + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
     char chunk[512];
-    while (std::fgets(chunk, sizeof chunk, pipe)) output += chunk;
+    while (std::fgets(chunk, sizeof chunk, pipe))
+        output += chunk;
     EXPECT_EQ(::pclose(pipe), 0) << output;
 }
 

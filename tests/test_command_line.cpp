@@ -42,7 +42,8 @@ struct ProcessSpec {
 
 std::vector<char*> c_strings(std::vector<std::string>& texts) {
     std::vector<char*> pointers;
-    for (std::string& text : texts) pointers.push_back(text.data());
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
     pointers.push_back(nullptr);
     return pointers;
 }
@@ -81,7 +82,9 @@ Finished finish(pid_t pid, const fs::path& folder) {
     return finished;
 }
 
-std::size_t line_count(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+std::size_t line_count(const std::string& text) {
+    return std::count(text.begin(), text.end(), '\n');
+}
 
 class CommandLine : public ::testing::Test {
 protected:
@@ -136,7 +139,8 @@ TEST_F(CommandLine, VersionAndHelpPrintAndExitAtOnce) {
     Finished help = run({"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* shown : {"Usage: ", "--help", "--version", "--data-dir <DIR>", "--export <YYYY-MM> <FILE>"})
+    for (const char* shown :
+         {"Usage: ", "--help", "--version", "--data-dir <DIR>", "--export <YYYY-MM> <FILE>"})
         EXPECT_NE(help.out.find(shown), std::string::npos) << shown << " missing from:\n" << help.out;
 }
 
@@ -153,7 +157,8 @@ TEST_F(CommandLine, ArgumentsThatDoNotReadPrintTheUsageAndExit2) {
     };
     for (std::vector<std::string> args : cases) {
         std::string shown;
-        for (const std::string& arg : args) shown += arg + " ";
+        for (const std::string& arg : args)
+            shown += arg + " ";
         if (args.front() != "--data-dir=") args.insert(args.begin(), {"--data-dir", untouched.string()});
         Finished finished = run(args);
         EXPECT_EQ(finished.exit_code, 2) << shown;
@@ -172,10 +177,8 @@ TEST_F(CommandLine, ExportWritesTheFormatTheExtensionNames) {
         const char* contains;
     };
     const Case cases[] = {
-        {"june.xlsx", "PK\x03\x04", ""},
-        {"JUNE.XLSX", "PK\x03\x04", ""},
-        {"june.html", "", "Café £ club"},
-        {"june.txt", "==========", "PAYLUNE — JUNE 2025"},
+        {"june.xlsx", "PK\x03\x04", ""},       {"JUNE.XLSX", "PK\x03\x04", ""},
+        {"june.html", "", "Café £ club"},      {"june.txt", "==========", "PAYLUNE — JUNE 2025"},
         {"june", "==========", "Café £ club"},
     };
     for (const Case& c : cases) {
@@ -213,7 +216,8 @@ TEST_F(CommandLine, MonthTextThatIsNoMonthIsRefused) {
 
 TEST_F(CommandLine, ExportFromAFolderWithoutAStoreCreatesNothing) {
     const fs::path empty = _folder / "no-data-here";
-    Finished finished = run({"--data-dir", empty.string(), "--export", "2025-06", (_folder / "out.txt").string()});
+    Finished finished =
+        run({"--data-dir", empty.string(), "--export", "2025-06", (_folder / "out.txt").string()});
     expect_one_line_failure(finished, "no data file", "missing data folder");
     EXPECT_FALSE(fs::exists(empty));
     EXPECT_FALSE(fs::exists(_folder / "out.txt"));
@@ -227,8 +231,8 @@ TEST_F(CommandLine, AFailedWriteLeavesTheEarlierFileAsItWas) {
     put_file(earlier, "the earlier page");
     fs::permissions(reports, fs::perms(0555));
     fs::permissions(_store, fs::perms(0644));
-    Finished finished = run({"--data-dir", _data.string(), "--export", "2025-06", earlier.string()}, {},
-                            User::ordinary);
+    Finished finished =
+        run({"--data-dir", _data.string(), "--export", "2025-06", earlier.string()}, {}, User::ordinary);
     if (finished.exit_code == 125) GTEST_SKIP() << "cannot switch to an ordinary user";
     expect_one_line_failure(finished, earlier.string(), "read-only folder");
     EXPECT_EQ(file_bytes(earlier), "the earlier page");

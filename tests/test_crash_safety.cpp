@@ -45,11 +45,11 @@ int env_number(const char* name, int fallback) {
 // ---- what the writer reported ----
 
 struct Reported {
-    std::map<std::int64_t, int> payments;                                      // id -> n
-    std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> months;      // id -> year, month
-    std::map<std::int64_t, std::pair<std::int64_t, double>> entries;           // id -> month id, amount
-    std::map<std::int64_t, double> paid;                                       // entry id -> amount paid
-    std::map<std::int64_t, double> income;                                     // month id -> income
+    std::map<std::int64_t, int> payments;                                 // id -> n
+    std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> months; // id -> year, month
+    std::map<std::int64_t, std::pair<std::int64_t, double>> entries;      // id -> month id, amount
+    std::map<std::int64_t, double> paid;                                  // entry id -> amount paid
+    std::map<std::int64_t, double> income;                                // month id -> income
     std::size_t lines = 0;
 
     void add(const std::string& line) {
@@ -112,8 +112,9 @@ struct FileEntry {
     bool dated = false;
 };
 
-const char* const ENTRY_SIGNATURE = "quote(name)||'|'||quote(amount)||'|'||quote(category)||'|'||"
-                                    "quote(day_of_month)||'|'||quote(recurring_payment_id)||'|'||quote(notes)";
+const char* const ENTRY_SIGNATURE =
+    "quote(name)||'|'||quote(amount)||'|'||quote(category)||'|'||"
+    "quote(day_of_month)||'|'||quote(recurring_payment_id)||'|'||quote(notes)";
 
 std::optional<double> real_of(const std::string& text) {
     if (text == "NULL") return std::nullopt;
@@ -146,9 +147,10 @@ std::vector<std::string> check_file(const std::filesystem::path& file, const Rep
 
     std::map<std::int64_t, std::string> payment_names;
     std::multiset<std::string> recurring_seed;
-    for (auto& row : db.rows(std::string("SELECT id, name, quote(name)||'|'||quote(amount)||'|'||quote(category)||"
-                                         "'|'||quote(day_of_month)||'|'||quote(id)||'|'||'NULL' "
-                                         "FROM recurring_payments"))) {
+    for (auto& row :
+         db.rows(std::string("SELECT id, name, quote(name)||'|'||quote(amount)||'|'||quote(category)||"
+                             "'|'||quote(day_of_month)||'|'||quote(id)||'|'||'NULL' "
+                             "FROM recurring_payments"))) {
         payment_names[std::stoll(row[0])] = row[1];
         recurring_seed.insert(row[2]);
     }
@@ -162,8 +164,9 @@ std::vector<std::string> check_file(const std::filesystem::path& file, const Rep
         month_ids[{month.year, month.month}] = std::stoll(row[0]);
     }
     std::map<std::int64_t, FileEntry> entries;
-    for (auto& row : db.rows(std::string("SELECT id, month_id, name, amount, is_paid, amount_paid, date_paid, ") +
-                             ENTRY_SIGNATURE + " FROM month_entries")) {
+    for (auto& row :
+         db.rows(std::string("SELECT id, month_id, name, amount, is_paid, amount_paid, date_paid, ") +
+                 ENTRY_SIGNATURE + " FROM month_entries")) {
         FileEntry& entry = entries[std::stoll(row[0])];
         entry.month_id = std::stoll(row[1]);
         entry.name = row[2];
@@ -181,7 +184,8 @@ std::vector<std::string> check_file(const std::filesystem::path& file, const Rep
 
     // Every reported operation is in the file.
     for (auto& [id, n] : reported.payments)
-        if (payment_names[id] != plan::payment_name(n)) problem("reported payment " + std::to_string(id) + " is missing");
+        if (payment_names[id] != plan::payment_name(n))
+            problem("reported payment " + std::to_string(id) + " is missing");
     for (auto& [id, key] : reported.months) {
         auto month = months.find(id);
         if (month == months.end() || month->second.year != key.first || month->second.month != key.second)
@@ -189,12 +193,14 @@ std::vector<std::string> check_file(const std::filesystem::path& file, const Rep
     }
     for (auto& [id, added] : reported.entries) {
         auto entry = entries.find(id);
-        if (entry == entries.end() || entry->second.month_id != added.first || entry->second.amount != added.second)
+        if (entry == entries.end() || entry->second.month_id != added.first ||
+            entry->second.amount != added.second)
             problem("reported entry " + std::to_string(id) + " is missing");
     }
     for (auto& [id, amount] : reported.paid) {
         auto entry = entries.find(id);
-        if (entry == entries.end() || !entry->second.paid || entry->second.amount_paid != amount || !entry->second.dated)
+        if (entry == entries.end() || !entry->second.paid || entry->second.amount_paid != amount ||
+            !entry->second.dated)
             problem("entry " + std::to_string(id) + " reported paid is not paid in the file");
     }
     for (auto& [id, income] : reported.income)
@@ -203,12 +209,15 @@ std::vector<std::string> check_file(const std::filesystem::path& file, const Rep
 
     // Every month holds exactly the entries it was seeded with, besides those added by hand.
     for (auto& [id, month] : months) {
-        auto previous_key = month.month > 1 ? std::pair{month.year, month.month - 1} : std::pair{month.year - 1, std::int64_t{12}};
+        auto previous_key = month.month > 1 ? std::pair{month.year, month.month - 1}
+                                            : std::pair{month.year - 1, std::int64_t{12}};
         auto previous = month_ids.find(previous_key);
-        const auto& expected = previous != month_ids.end() ? months[previous->second].entry_copies : recurring_seed;
+        const auto& expected =
+            previous != month_ids.end() ? months[previous->second].entry_copies : recurring_seed;
         if (month.seeded != expected)
-            problem("month " + plan::key_of(month.year, month.month) + " has " + std::to_string(month.seeded.size()) +
-                    " seeded entries, expected " + std::to_string(expected.size()));
+            problem("month " + plan::key_of(month.year, month.month) + " has " +
+                    std::to_string(month.seeded.size()) + " seeded entries, expected " +
+                    std::to_string(expected.size()));
     }
     if (payment_names.size() > static_cast<std::size_t>(plan::PAYMENTS))
         problem("a recurring payment was added twice");
@@ -219,7 +228,8 @@ std::vector<std::string> check_file(const std::filesystem::path& file, const Rep
         if (!reported.payments.count(id)) unreported.push_back("payment " + std::to_string(id));
     for (auto& [id, month] : months) {
         if (!reported.months.count(id)) unreported.push_back("month " + std::to_string(id));
-        if (month.income != 0 && !reported.income.count(id)) unreported.push_back("income " + std::to_string(id));
+        if (month.income != 0 && !reported.income.count(id))
+            unreported.push_back("income " + std::to_string(id));
     }
     for (auto& [id, entry] : entries) {
         auto month = months.find(entry.month_id);
@@ -229,8 +239,10 @@ std::vector<std::string> check_file(const std::filesystem::path& file, const Rep
         if (entry.paid && !reported.paid.count(id)) unreported.push_back("paid " + std::to_string(id));
     }
     std::size_t fresh = 0;
-    for (const auto& item : unreported) fresh += seen_unreported.insert(item).second ? 1 : 0;
-    if (fresh > 1) problem(std::to_string(fresh) + " operations were written that were never started one at a time");
+    for (const auto& item : unreported)
+        fresh += seen_unreported.insert(item).second ? 1 : 0;
+    if (fresh > 1)
+        problem(std::to_string(fresh) + " operations were written that were never started one at a time");
     return problems;
 }
 
@@ -265,7 +277,8 @@ public:
     void read_for(std::chrono::microseconds span) {
         auto deadline = std::chrono::steady_clock::now() + span;
         for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return;
             pollfd fd{_read_fd, POLLIN, 0};
             if (::poll(&fd, 1, static_cast<int>(left.count())) > 0 && !drain_once()) return;
@@ -281,7 +294,8 @@ public:
         while (drain_once()) {
         }
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return {};
-        return "the writer stopped by itself with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        return "the writer stopped by itself with status " +
+               std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     }
 
     /// The complete lines read so far, taken.
@@ -336,7 +350,8 @@ TEST_F(CrashSafety, KilledWriterLeavesEveryReportedOperationAndWholeMonths) {
             writer.read_for(std::chrono::microseconds(moment));
             std::string ended = writer.kill_and_reap();
             ASSERT_EQ(ended, "") << "kill " << kill << " (seed " << seed << ")";
-            for (const auto& line : writer.take_lines()) reported.add(line);
+            for (const auto& line : writer.take_lines())
+                reported.add(line);
         }
         std::error_code ignored;
         if (std::filesystem::file_size(file.string() + "-journal", ignored) > 0 && !ignored) ++journals_left;
@@ -344,8 +359,10 @@ TEST_F(CrashSafety, KilledWriterLeavesEveryReportedOperationAndWholeMonths) {
         std::vector<std::string> problems = check_file(file, reported, seen_unreported);
         unreported_found += static_cast<int>(seen_unreported.size() - before);
         std::string all;
-        for (const auto& p : problems) all += "\n  " + p;
-        ASSERT_TRUE(problems.empty()) << "after kill " << kill << " at " << moment << " us (seed " << seed << "):" << all;
+        for (const auto& p : problems)
+            all += "\n  " + p;
+        ASSERT_TRUE(problems.empty())
+            << "after kill " << kill << " at " << moment << " us (seed " << seed << "):" << all;
     }
     std::printf("%d kills: %zu operations reported, %d kills left a journal to roll back, %d operations were "
                 "committed but killed before their report\n",

@@ -9,7 +9,9 @@ using namespace paylune::testing;
 
 namespace {
 
-std::optional<std::int64_t> day(std::int64_t n) { return n; }
+std::optional<std::int64_t> day(std::int64_t n) {
+    return n;
+}
 
 } // namespace
 
@@ -37,7 +39,8 @@ void DashboardTest::opens_the_current_month_with_empty_widgets_filled() {
     f.open();
     QCOMPARE(f.label("_month_lbl")->text(), QString("December  2025"));
     QCOMPARE(f.income_field()->text(), QString());
-    for (const char* key : {"income", "total_out", "remaining", "total_savings"}) QCOMPARE(f.card(key), QString("£0.00"));
+    for (const char* key : {"income", "total_out", "remaining", "total_savings"})
+        QCOMPARE(f.card(key), QString("£0.00"));
     QCOMPARE(f.label("_status_lbl")->text(), QString("0 of 0 paid"));
     QCOMPARE(get_all_months().size(), std::size_t(1));
 }
@@ -162,7 +165,8 @@ void DashboardTest::cards_show_the_month_totals() {
     add_month_entry(november.id, "Old", 1500, "other", std::nullopt);
     const MonthRecord december = f.december(); // opened after November: 500 carried in
     update_month_income(december.id, 1000);
-    for (const MonthEntry& copied : get_month_entries(december.id)) delete_month_entry(copied.id);
+    for (const MonthEntry& copied : get_month_entries(december.id))
+        delete_month_entry(copied.id);
     add_month_entry(december.id, "Rent", 800, "direct_debit", day(1));
     const std::int64_t phone = add_month_entry(december.id, "Phone", 1250.5, "credit_card", day(3));
     toggle_entry_paid(phone, 1, 1200);
@@ -221,8 +225,10 @@ void DashboardTest::an_empty_month_shows_no_rows() {
     QCOMPARE(f.tree()->topLevelItemCount(), 0);
     QCOMPARE(f.tree()->columnCount(), 7);
     QStringList headings;
-    for (int c = 0; c < 7; ++c) headings << f.tree()->headerItem()->text(c);
-    QCOMPARE(headings, QStringList({"Payment", "Category", "Due", "Scheduled", "Paid", "Status", "Date Paid"}));
+    for (int c = 0; c < 7; ++c)
+        headings << f.tree()->headerItem()->text(c);
+    QCOMPARE(headings,
+             QStringList({"Payment", "Category", "Due", "Scheduled", "Paid", "Status", "Date Paid"}));
 }
 
 void DashboardTest::a_failed_month_step_stays_on_the_month_shown() {
@@ -245,7 +251,6 @@ void DashboardTest::a_failed_month_step_stays_on_the_month_shown() {
     QTest::mouseClick(f.button("_edit_btn"), Qt::LeftButton);
     QCOMPARE(select.title, QString("Select"));
 }
-
 
 void DashboardTest::the_table_and_its_scroll_bar_fill_the_table_card() {
     DashboardFixture f;

@@ -12,9 +12,13 @@ using namespace paylune::testing;
 
 namespace {
 
-std::optional<std::int64_t> day(std::int64_t n) { return n; }
+std::optional<std::int64_t> day(std::int64_t n) {
+    return n;
+}
 
-QLineEdit* field(QWidget* dialog, const char* name) { return dialog->findChild<QLineEdit*>(name); }
+QLineEdit* field(QWidget* dialog, const char* name) {
+    return dialog->findChild<QLineEdit*>(name);
+}
 
 void replace_text(QLineEdit* edit, const QString& text) {
     edit->selectAll();
@@ -104,7 +108,8 @@ void DashboardActionsTest::add_entry_stores_the_form_and_reloads() {
     QCOMPARE(gym.amount, 1029.99);
     QCOMPARE(gym.category, std::optional<std::string>("variable"));
     QCOMPARE(gym.day_of_month, day(3));
-    QCOMPARE(row_texts(f.tree(), 2), QStringList({"Gym", "Variable", "Day 3", "£1,029.99", "—", "Unpaid", "—"}));
+    QCOMPARE(row_texts(f.tree(), 2),
+             QStringList({"Gym", "Variable", "Day 3", "£1,029.99", "—", "Unpaid", "—"}));
     QCOMPARE(f.card("total_out"), QString("£1,224.99"));
     QCOMPARE(f.label("_status_lbl")->text(), QString("1 of 3 paid"));
 }
@@ -113,12 +118,18 @@ void DashboardActionsTest::cancelled_dialogs_change_nothing_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("row");
     QTest::addColumn<bool>("by_escape");
-    QTest::newRow("add, Cancel") << "_add_btn" << "" << false;
-    QTest::newRow("add, Escape") << "_add_btn" << "" << true;
-    QTest::newRow("edit, Cancel") << "_edit_btn" << "Rent" << false;
-    QTest::newRow("edit, Escape") << "_edit_btn" << "Phone" << true;
-    QTest::newRow("mark paid, Cancel") << "_mark_paid_btn" << "Rent" << false;
-    QTest::newRow("mark paid, Escape") << "_mark_paid_btn" << "Rent" << true;
+    QTest::newRow("add, Cancel") << "_add_btn"
+                                 << "" << false;
+    QTest::newRow("add, Escape") << "_add_btn"
+                                 << "" << true;
+    QTest::newRow("edit, Cancel") << "_edit_btn"
+                                  << "Rent" << false;
+    QTest::newRow("edit, Escape") << "_edit_btn"
+                                  << "Phone" << true;
+    QTest::newRow("mark paid, Cancel") << "_mark_paid_btn"
+                                       << "Rent" << false;
+    QTest::newRow("mark paid, Escape") << "_mark_paid_btn"
+                                       << "Rent" << true;
 }
 
 void DashboardActionsTest::cancelled_dialogs_change_nothing() {
@@ -324,7 +335,6 @@ void DashboardActionsTest::a_store_failure_is_shown_and_the_window_stays_usable(
     QVERIFY2(seen.text.contains("no such table"), qPrintable(seen.text));
     QCOMPARE(f.tree()->topLevelItemCount(), 2);
     QCOMPARE(f.row_named("Rent")->text(5), QString("Unpaid"));
-
 
     // Still usable: the row stays selected and the next action opens its dialog.
     bool opened = false;

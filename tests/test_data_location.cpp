@@ -56,8 +56,10 @@ protected:
     void expect_folder_as_user(const fs::path& program, const std::string& xdg, const fs::path& expected,
                                const char* what) {
         Unprivileged outcome = run_unprivileged([&]() -> std::string {
-            if (xdg.empty()) ::unsetenv("XDG_DATA_HOME");
-            else ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+            if (xdg.empty())
+                ::unsetenv("XDG_DATA_HOME");
+            else
+                ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
             ::setenv("HOME", (_folder / "home").c_str(), 1);
             fs::path seen = data_folder_for(program);
             return seen == expected ? "" : std::string(what) + ": got " + seen.string();

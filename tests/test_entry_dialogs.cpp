@@ -15,8 +15,12 @@ using namespace paylune::testing;
 
 namespace {
 
-QLineEdit* field(QWidget* dialog, const char* name) { return dialog->findChild<QLineEdit*>(name); }
-QComboBox* menu(QWidget* dialog) { return dialog->findChild<QComboBox*>("cat_var"); }
+QLineEdit* field(QWidget* dialog, const char* name) {
+    return dialog->findChild<QLineEdit*>(name);
+}
+QComboBox* menu(QWidget* dialog) {
+    return dialog->findChild<QComboBox*>("cat_var");
+}
 
 MonthEntry entry_of(double amount, std::optional<std::int64_t> day, std::optional<std::string> category) {
     MonthEntry entry;
@@ -73,8 +77,9 @@ void EntryDialogsTest::entry_dialog_prefills_data() {
     QTest::newRow("new entry") << std::optional<MonthEntry>() << QStringList({"", "", "", "Other"});
     QTest::newRow("known category, day") << std::optional(entry_of(450, 7, "credit_card"))
                                          << QStringList({"Phone Bill", "450.00", "7", "Credit Card"});
-    QTest::newRow("unknown category, no day") << std::optional(entry_of(1234.5, std::nullopt, "home_insurance"))
-                                              << QStringList({"Phone Bill", "1234.50", "", "Other"});
+    QTest::newRow("unknown category, no day")
+        << std::optional(entry_of(1234.5, std::nullopt, "home_insurance"))
+        << QStringList({"Phone Bill", "1234.50", "", "Other"});
     QTest::newRow("day 0, no category") << std::optional(entry_of(-12.5, 0, std::nullopt))
                                         << QStringList({"Phone Bill", "-12.50", "", "Other"});
 }
@@ -92,10 +97,12 @@ void EntryDialogsTest::entry_dialog_prefills() {
     QCOMPARE(field(&dialog, "amount_var")->placeholderText(), QString("e.g. 450.00"));
     QCOMPARE(field(&dialog, "day_var")->placeholderText(), QString("e.g. 1"));
     QStringList options;
-    for (int i = 0; i < menu(&dialog)->count(); ++i) options << menu(&dialog)->itemText(i);
+    for (int i = 0; i < menu(&dialog)->count(); ++i)
+        options << menu(&dialog)->itemText(i);
     QCOMPARE(options, QStringList({"Direct Debit", "Credit Card", "Loan / Debt", "Variable", "Other"}));
     QStringList labels;
-    for (QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        labels << label->text();
     QCOMPARE(labels, QStringList({"Name:", "Amount (£):", "Day of month (1–31, when it goes out — optional):",
                                   "Category:"}));
     QCOMPARE(dialog.findChild<QPushButton*>("save_btn")->text(), QString("Save"));
@@ -113,22 +120,56 @@ void EntryDialogsTest::entry_dialog_saves_or_refuses_data() {
     QTest::addColumn<double>("saved_amount");
     QTest::addColumn<DayOfMonth>("saved_day");
     const DayOfMonth none;
-    QTest::newRow("name trimmed, blank day") << "  Rent  " << "450" << "" << "Other" << "" << 450.0 << none;
-    QTest::newRow("name of spaces") << "   " << "450" << "" << "Other" << "Name is required." << 0.0 << none;
-    QTest::newRow("pound and comma") << "Rent" << "£1,200" << "1" << "Loan / Debt" << "" << 1200.0 << DayOfMonth(1);
-    QTest::newRow("negative") << "Rent" << "-50" << "31" << "Variable" << "" << -50.0 << DayOfMonth(31);
-    QTest::newRow("zero") << "Rent" << "0" << "" << "Direct Debit" << "" << 0.0 << none;
-    QTest::newRow("empty amount") << "Rent" << "" << "" << "Other" << "Enter a valid amount (numbers only)." << 0.0
-                                  << none;
-    QTest::newRow("two points") << "Rent" << "1.2.3" << "" << "Other" << "Enter a valid amount (numbers only)."
-                                << 0.0 << none;
-    QTest::newRow("infinity") << "Rent" << "inf" << "" << "Other" << "Enter a valid amount (numbers only)." << 0.0
-                              << none;
-    QTest::newRow("day with spaces") << "Rent" << "10" << " 7 " << "Other" << "" << 10.0 << DayOfMonth(7);
+    QTest::newRow("name trimmed, blank day") << "  Rent  "
+                                             << "450"
+                                             << ""
+                                             << "Other"
+                                             << "" << 450.0 << none;
+    QTest::newRow("name of spaces") << "   "
+                                    << "450"
+                                    << ""
+                                    << "Other"
+                                    << "Name is required." << 0.0 << none;
+    QTest::newRow("pound and comma") << "Rent"
+                                     << "£1,200"
+                                     << "1"
+                                     << "Loan / Debt"
+                                     << "" << 1200.0 << DayOfMonth(1);
+    QTest::newRow("negative") << "Rent"
+                              << "-50"
+                              << "31"
+                              << "Variable"
+                              << "" << -50.0 << DayOfMonth(31);
+    QTest::newRow("zero") << "Rent"
+                          << "0"
+                          << ""
+                          << "Direct Debit"
+                          << "" << 0.0 << none;
+    QTest::newRow("empty amount") << "Rent"
+                                  << ""
+                                  << ""
+                                  << "Other"
+                                  << "Enter a valid amount (numbers only)." << 0.0 << none;
+    QTest::newRow("two points") << "Rent"
+                                << "1.2.3"
+                                << ""
+                                << "Other"
+                                << "Enter a valid amount (numbers only)." << 0.0 << none;
+    QTest::newRow("infinity") << "Rent"
+                              << "inf"
+                              << ""
+                              << "Other"
+                              << "Enter a valid amount (numbers only)." << 0.0 << none;
+    QTest::newRow("day with spaces") << "Rent"
+                                     << "10"
+                                     << " 7 "
+                                     << "Other"
+                                     << "" << 10.0 << DayOfMonth(7);
     const QString day_message = "Day must be a number between 1 and 31.";
     for (const char* bad_day : {"0", "32", "-3", "7.5", "seven"})
         QTest::newRow(qPrintable(QString("day %1").arg(bad_day)))
-            << "Rent" << "10" << bad_day << "Other" << day_message << 0.0 << none;
+            << "Rent"
+            << "10" << bad_day << "Other" << day_message << 0.0 << none;
 }
 
 void EntryDialogsTest::entry_dialog_saves_or_refuses() {
@@ -150,10 +191,12 @@ void EntryDialogsTest::entry_dialog_saves_or_refuses() {
     if (message.isEmpty()) {
         QVERIFY(!seen.shown);
         QVERIFY(dialog.result);
-        const std::map<QString, std::string> keys = {{"Other", "other"}, {"Loan / Debt", "loan"},
-                                                     {"Variable", "variable"}, {"Direct Debit", "direct_debit"}};
-        QCOMPARE(*dialog.result, (EntryFormResult{name.trimmed().toStdString(), saved_amount, keys.at(category),
-                                                  saved_day}));
+        const std::map<QString, std::string> keys = {{"Other", "other"},
+                                                     {"Loan / Debt", "loan"},
+                                                     {"Variable", "variable"},
+                                                     {"Direct Debit", "direct_debit"}};
+        QCOMPARE(*dialog.result,
+                 (EntryFormResult{name.trimmed().toStdString(), saved_amount, keys.at(category), saved_day}));
         QVERIFY(!dialog.isVisible());
     } else {
         QVERIFY(seen.shown);
@@ -215,7 +258,8 @@ void EntryDialogsTest::closing_leaves_no_result_after_a_failed_save() {
             QCOMPARE(refused.title, QString("Error"));
             QVERIFY(shown->isVisible());
             if (how == "escape") QTest::keyClick(first, Qt::Key_Escape);
-            if (how == "cancel") QTest::mouseClick(shown->findChild<QPushButton*>("cancel_btn"), Qt::LeftButton);
+            if (how == "cancel")
+                QTest::mouseClick(shown->findChild<QPushButton*>("cancel_btn"), Qt::LeftButton);
             if (how == "close") shown->close();
             QVERIFY(!shown->isVisible());
         });

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
-#include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -20,18 +20,19 @@
 #include "report_fixture.h"
 
 using namespace paylune;
-using paylune::testing::fixture_entries;
-using paylune::testing::fixture_summary;
-using paylune::testing::FileSizeLimit;
-using paylune::testing::folder_names;
-using paylune::testing::june_2025;
 using paylune::reliability::file_bytes;
 using paylune::reliability::put_file;
+using paylune::testing::FileSizeLimit;
+using paylune::testing::fixture_entries;
+using paylune::testing::fixture_summary;
+using paylune::testing::folder_names;
+using paylune::testing::june_2025;
 namespace fs = std::filesystem;
 
 namespace {
 
-using Writer = void (*)(const MonthRecord&, const std::vector<MonthEntry>&, const MonthSummary&, const fs::path&);
+using Writer = void (*)(const MonthRecord&, const std::vector<MonthEntry>&, const MonthSummary&,
+                        const fs::path&);
 struct NamedWriter {
     const char* name;
     Writer write;
@@ -49,9 +50,13 @@ std::string failure_of(Writer write, const fs::path& target) {
     return "no failure";
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
-fs::perms mode_of(const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; }
+fs::perms mode_of(const fs::path& path) {
+    return fs::status(path).permissions() & fs::perms::all;
+}
 
 class ExportTargets : public ::testing::Test {
 protected:
@@ -147,14 +152,16 @@ TEST_F(ExportTargets, ALinkIsWrittenThroughAndStaysALink) {
         }
     }
     EXPECT_EQ(folder_names(_folder / "reports"), (std::vector<std::string>{"a", "b", "new"}));
-    EXPECT_EQ(folder_names(_folder / "links"), (std::vector<std::string>{"absolute", "dangling", "relative"}));
+    EXPECT_EQ(folder_names(_folder / "links"),
+              (std::vector<std::string>{"absolute", "dangling", "relative"}));
 }
 
 TEST_F(ExportTargets, ALoopOfLinksIsRefused) {
     fs::create_symlink("loop-b", _folder / "loop-a");
     fs::create_symlink("loop-a", _folder / "loop-b");
     for (const NamedWriter& writer : WRITERS)
-        EXPECT_TRUE(contains(failure_of(writer.write, _folder / "loop-a"), "Too many levels of symbolic links"))
+        EXPECT_TRUE(
+            contains(failure_of(writer.write, _folder / "loop-a"), "Too many levels of symbolic links"))
             << writer.name;
     EXPECT_TRUE(fs::is_symlink(_folder / "loop-a"));
 }
@@ -209,8 +216,8 @@ TEST_F(ExportTargets, AHardLinkedFileIsRefusedAndStaysLinked) {
     put_file(first, "the earlier report");
     fs::create_hard_link(first, second);
     for (const NamedWriter& writer : WRITERS)
-        EXPECT_TRUE(contains(failure_of(writer.write, first), "Could not write " + first.string() +
-                                                                  ": it has other hard links"))
+        EXPECT_TRUE(contains(failure_of(writer.write, first),
+                             "Could not write " + first.string() + ": it has other hard links"))
             << writer.name;
     EXPECT_EQ(fs::hard_link_count(first), 2u);
     EXPECT_EQ(file_bytes(second), "the earlier report");
@@ -251,7 +258,8 @@ TEST_F(ExportTargets, AFullDiskIsNamedByEveryWriter) {
         EXPECT_EQ(message, "Could not write " + target.string() + ": " + std::strerror(EFBIG)) << writer.name;
         EXPECT_EQ(file_bytes(target), "the earlier report");
     }
-    EXPECT_EQ(folder_names(_folder.path()), (std::vector<std::string>{"June.page", "June.text", "June.workbook", "data"}));
+    EXPECT_EQ(folder_names(_folder.path()),
+              (std::vector<std::string>{"June.page", "June.text", "June.workbook", "data"}));
 }
 
 TEST_F(ExportTargets, AFolderTheUserMayNotWriteIsNamed) {

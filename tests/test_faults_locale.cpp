@@ -28,7 +28,8 @@ public:
                 << "the locale " PAYLUNE_COMMA_LOCALE " could not be set; LOCPATH="
                 << (std::getenv("LOCPATH") ? std::getenv("LOCPATH") : "(unset)");
         const char* taken = std::setlocale(LC_ALL, nullptr);
-        ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "locale " << taken << " is no comma-decimal one";
+        ASSERT_STREQ(std::localeconv()->decimal_point, ",")
+            << "locale " << taken << " is no comma-decimal one";
         char probe[32];
         std::snprintf(probe, sizeof probe, "%.2f", 1.5);
         ASSERT_STREQ(probe, "1,50") << "the C library does not format with the comma locale";
@@ -85,13 +86,14 @@ TEST(CommaLocale, WorkbookReadsBackCellByCell) {
     const std::filesystem::path target = folder / "June.xlsx";
     MonthSummary summary{1000, 0, 1012.5, 0, 1012.5, -12.5, 0};
     report::export_xlsx(june_2025(), {entry("Big loan", 100000, "loan", 10)}, summary, target);
-    std::string command = std::string(SYSTEM_PYTHON3) + " " PAYLUNE_TEST_DIR "/verify_xlsx.py '" + target.string() +
-                          "' negative 2>&1";
+    std::string command = std::string(SYSTEM_PYTHON3) + " " PAYLUNE_TEST_DIR "/verify_xlsx.py '" +
+                          target.string() + "' negative 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;
     char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, n);
     EXPECT_EQ(::pclose(pipe), 0) << out;
     // The writer puts the process's own locale back once the workbook is written.
     EXPECT_STREQ(std::localeconv()->decimal_point, ",");

@@ -55,12 +55,14 @@ std::string finish(const Start& start) {
     std::string message;
     char chunk[512];
     ssize_t n;
-    while ((n = ::read(start.outcome_fd, chunk, sizeof chunk)) > 0) message.append(chunk, static_cast<std::size_t>(n));
+    while ((n = ::read(start.outcome_fd, chunk, sizeof chunk)) > 0)
+        message.append(chunk, static_cast<std::size_t>(n));
     ::close(start.outcome_fd);
     int status = 0;
     ::waitpid(start.pid, &status, 0);
     if (!WIFEXITED(status)) return "the start ended abnormally";
-    if (WEXITSTATUS(status) != 0 && message.empty()) return "the start ended with " + std::to_string(WEXITSTATUS(status));
+    if (WEXITSTATUS(status) != 0 && message.empty())
+        return "the start ended with " + std::to_string(WEXITSTATUS(status));
     return message;
 }
 

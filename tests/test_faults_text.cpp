@@ -60,7 +60,8 @@ std::string utf8_complaint(const fs::path& file) {
     if (!pipe) return "popen failed";
     std::string out;
     char chunk[512];
-    while (std::fgets(chunk, sizeof chunk, pipe)) out += chunk;
+    while (std::fgets(chunk, sizeof chunk, pipe))
+        out += chunk;
     return ::pclose(pipe) == 0 ? "" : out;
 }
 
@@ -72,8 +73,11 @@ TEST(HostileStoredNames, TextAndPageAreUtf8AndTheWorkbookIsRefused) {
     // Written as another program would: bytes cast to text, a NUL inside, a date that is no UTF-8.
     RawDb(db_path()).exec(
         "INSERT INTO month_entries (month_id, name, amount, category, is_paid, date_paid) VALUES "
-        "(" + std::to_string(june) + ", CAST(X'4361660061FF20E282' AS TEXT), 12.5, 'other', 1, CAST(X'32303235C0AF' AS TEXT)),"
-        "(" + std::to_string(june) + ", CAST(X'EDA080F09F98' AS TEXT), 3, 'direct_debit', 0, NULL)");
+        "(" +
+        std::to_string(june) +
+        ", CAST(X'4361660061FF20E282' AS TEXT), 12.5, 'other', 1, CAST(X'32303235C0AF' AS TEXT)),"
+        "(" +
+        std::to_string(june) + ", CAST(X'EDA080F09F98' AS TEXT), 3, 'direct_debit', 0, NULL)");
     const MonthRecord month = get_or_create_month(2025, 6);
     const std::vector<MonthEntry> entries = get_month_entries(june);
     ASSERT_EQ(entries.size(), 2u);
@@ -93,7 +97,11 @@ TEST(HostileStoredNames, TextAndPageAreUtf8AndTheWorkbookIsRefused) {
     }
     // The text report's name column keeps its width: 28 characters, each mark counting as one.
     const std::string text = file_bytes(folder / "June.txt");
-    EXPECT_NE(text.find("  Cafa" + R + " " + R + std::string(21, ' ') + "     \xC2\xA3" "12.50"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Cafa" + R + " " + R + std::string(21, ' ') +
+                        "     \xC2\xA3"
+                        "12.50"),
+              std::string::npos)
+        << text;
 
     try {
         report::export_xlsx(month, entries, summary, folder / "June.xlsx");

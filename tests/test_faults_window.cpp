@@ -20,8 +20,12 @@ using namespace paylune::testing;
 
 namespace {
 
-QLineEdit* field(QWidget* window, const char* name) { return window->findChild<QLineEdit*>(name); }
-QPushButton* save_button(QWidget* dialog) { return dialog->findChild<QPushButton*>("save_btn"); }
+QLineEdit* field(QWidget* window, const char* name) {
+    return window->findChild<QLineEdit*>(name);
+}
+QPushButton* save_button(QWidget* dialog) {
+    return dialog->findChild<QPushButton*>("save_btn");
+}
 
 void replace_text(QLineEdit* edit, const QString& text) {
     ui::retype(edit, text);
@@ -119,7 +123,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         auto* tree = view.findChild<QTreeWidget*>("_tree");
         QCOMPARE(tree->topLevelItem(0)->text(1), QString("£1,234.50"));
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(tree->topLevelItem(0)).center());
         bool seen = false;
         when_modal<RecurringDialog>(
             [](RecurringDialog* dialog) {
@@ -149,12 +154,8 @@ private slots:
             {"balance", "Enter a valid balance."},
         };
         const std::pair<const char*, bool> texts[] = {
-            {"£1,000,000,000,000.00", true},
-            {"-1000000000000", true},
-            {"1000000000000.01", false},
-            {"-1,000,000,000,000.01", false},
-            {"1e13", false},
-            {"1e308", false},
+            {"£1,000,000,000,000.00", true},  {"-1000000000000", true}, {"1000000000000.01", false},
+            {"-1,000,000,000,000.01", false}, {"1e13", false},          {"1e308", false},
         };
         for (const auto& [where, refusal] : fields)
             for (const auto& [typed, accepted] : texts)
@@ -194,7 +195,8 @@ private slots:
             dialog.show();
             replace_text(field(&dialog, where == "balance" ? "balance_var" : "amount_var"), typed);
             seen = click_and_watch(save_button(&dialog));
-            if (dialog.result) read = where == "balance" ? dialog.result->outstanding_balance : dialog.result->amount;
+            if (dialog.result)
+                read = where == "balance" ? dialog.result->outstanding_balance : dialog.result->amount;
         }
         if (accepted) {
             QVERIFY2(!seen.shown, qPrintable(seen.text));

@@ -29,8 +29,9 @@ std::vector<std::string> schema_in_creation_order(const fs::path& folder) {
     init_db();
     RawDb db(model);
     std::vector<std::string> statements;
-    for (auto& row : db.rows("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%' "
-                             "ORDER BY rowid"))
+    for (auto& row :
+         db.rows("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%' "
+                 "ORDER BY rowid"))
         statements.push_back(row[0]);
     return statements;
 }
@@ -48,7 +49,8 @@ TEST_P(CutDuringCreation, NextStartCompletesTheFileAndItWorks) {
     put_file(cut, "");
     {
         RawDb left(cut);
-        for (std::size_t i = 0; i < kept; ++i) left.exec(schema[i]);
+        for (std::size_t i = 0; i < kept; ++i)
+            left.exec(schema[i]);
     }
     set_db_path(cut);
     init_db();
@@ -59,8 +61,10 @@ TEST_P(CutDuringCreation, NextStartCompletesTheFileAndItWorks) {
     EXPECT_NE(std::find(columns.begin(), columns.end(), "amount_paid"), columns.end());
     // Entries made here get the month index with their table.
     if (kept < 3) {
-        EXPECT_EQ(db.rows("SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'month_entries_by_month'"),
-                  (Rows{{"month_entries_by_month"}}));
+        EXPECT_EQ(
+            db.rows(
+                "SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'month_entries_by_month'"),
+            (Rows{{"month_entries_by_month"}}));
     }
 
     MonthRecord june = get_or_create_month(2025, 6);
@@ -92,7 +96,8 @@ TEST(FirstStart, AFileWithATableOfAnotherProgramOnlyGainsTheStoreTables) {
     init_db();
     RawDb db(file);
     EXPECT_EQ(db.rows("SELECT body FROM notes"), (Rows{{"kept"}}));
-    EXPECT_EQ(db.rows(TABLES_QUERY), (Rows{{"month_entries"}, {"months"}, {"notes"}, {"recurring_payments"}}));
+    EXPECT_EQ(db.rows(TABLES_QUERY),
+              (Rows{{"month_entries"}, {"months"}, {"notes"}, {"recurring_payments"}}));
 }
 
 } // namespace

@@ -31,7 +31,8 @@ TEST(MoneyText, TableOfAmounts) {
         {"rounds to two decimals", 33.333, "£33.33"},
         {"tiny", 1e-9, "£0.00"},
     };
-    for (const auto& c : cases) EXPECT_EQ(money_text(c.amount), c.text) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(money_text(c.amount), c.text) << c.what;
 }
 
 TEST(MoneyText, HugeAndNonFiniteAmountsDoNotCrash) {
@@ -95,7 +96,8 @@ TEST(ParseAmount, AcceptsAndRefuses) {
         {".", std::nullopt},
         {"+-1", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(parse_amount(c.text), c.value) << "text: [" << c.text << "]";
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_amount(c.text), c.value) << "text: [" << c.text << "]";
 }
 
 TEST(ParseAmount, NegativeZeroKeepsItsSign) {
@@ -112,12 +114,22 @@ struct WholeCase {
 
 TEST(ParseWhole, AcceptsAndRefuses) {
     const WholeCase cases[] = {
-        {"7", 7},       {" 7 ", 7},     {"+7", 7},          {"-3", -3},
-        {"007", 7},     {"0", 0},       {"7.5", std::nullopt}, {"seven", std::nullopt},
-        {"", std::nullopt}, {"+", std::nullopt}, {"1e2", std::nullopt}, {"7 5", std::nullopt},
+        {"7", 7},
+        {" 7 ", 7},
+        {"+7", 7},
+        {"-3", -3},
+        {"007", 7},
+        {"0", 0},
+        {"7.5", std::nullopt},
+        {"seven", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"1e2", std::nullopt},
+        {"7 5", std::nullopt},
         {"99999999999999999999", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(parse_whole(c.text), c.value) << "text: [" << c.text << "]";
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_whole(c.text), c.value) << "text: [" << c.text << "]";
 }
 
 struct MonthKeyCase {
@@ -128,26 +140,16 @@ struct MonthKeyCase {
 
 TEST(ParseMonth, TableOfMonthKeys) {
     const MonthKeyCase cases[] = {
-        {"2025-01", true, "2025-01"},
-        {"2025-1", true, "2025-01"},
-        {"2025-001", true, "2025-01"},
-        {"  2025-01  ", true, "2025-01"},
-        {"+2025-+1", true, "2025-01"},
-        {"1900-01", true, "1900-01"},
-        {"2100-12", true, "2100-12"},
-        {"", true, std::nullopt},
-        {"   ", true, std::nullopt},
-        {"2025-13", false, std::nullopt},
-        {"2025-0", false, std::nullopt},
-        {"2025/01", false, std::nullopt},
-        {"2025-01-01", false, std::nullopt},
-        {"25-01", false, std::nullopt},
-        {"202501", false, std::nullopt},
-        {"1899-12", false, std::nullopt},
-        {"2101-01", false, std::nullopt},
-        {"-2025-01", false, std::nullopt},
-        {"abcd-01", false, std::nullopt},
-        {"2025-", false, std::nullopt},
+        {"2025-01", true, "2025-01"},        {"2025-1", true, "2025-01"},
+        {"2025-001", true, "2025-01"},       {"  2025-01  ", true, "2025-01"},
+        {"+2025-+1", true, "2025-01"},       {"1900-01", true, "1900-01"},
+        {"2100-12", true, "2100-12"},        {"", true, std::nullopt},
+        {"   ", true, std::nullopt},         {"2025-13", false, std::nullopt},
+        {"2025-0", false, std::nullopt},     {"2025/01", false, std::nullopt},
+        {"2025-01-01", false, std::nullopt}, {"25-01", false, std::nullopt},
+        {"202501", false, std::nullopt},     {"1899-12", false, std::nullopt},
+        {"2101-01", false, std::nullopt},    {"-2025-01", false, std::nullopt},
+        {"abcd-01", false, std::nullopt},    {"2025-", false, std::nullopt},
     };
     for (const auto& c : cases) {
         MonthKeyReading reading = _parse_month(c.text);
@@ -168,11 +170,16 @@ TEST(Categories, TablesFollowTheFixedOrder) {
 
 TEST(Categories, DisplayOfKnownAndUnknownKeys) {
     const std::pair<const char*, const char*> cases[] = {
-        {"direct_debit", "Direct Debit"}, {"home_insurance", "Home Insurance"}, {"x2y", "X2Y"},
-        {"car_loan", "Car Loan"},         {"HOME", "Home"},                      {"", ""},
+        {"direct_debit", "Direct Debit"},
+        {"home_insurance", "Home Insurance"},
+        {"x2y", "X2Y"},
+        {"car_loan", "Car Loan"},
+        {"HOME", "Home"},
+        {"", ""},
         {"a__b", "A  B"},
     };
-    for (const auto& [key, shown] : cases) EXPECT_EQ(category_display(key), shown) << key;
+    for (const auto& [key, shown] : cases)
+        EXPECT_EQ(category_display(key), shown) << key;
     EXPECT_EQ(category_form_label("home_insurance"), "Other");
     EXPECT_EQ(category_key_for_label("Credit Card"), "credit_card");
     EXPECT_EQ(category_key_for_label("Nonsense"), "other");

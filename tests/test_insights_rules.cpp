@@ -10,16 +10,21 @@
 namespace paylune {
 namespace {
 
-LocalTime day(int year, int month, int d) { return {year, month, d, 9, 30}; }
+LocalTime day(int year, int month, int d) {
+    return {year, month, d, 9, 30};
+}
 
 TEST(Calendar, MonthLengthsAndDueDatesClampToTheMonthsLastDay) {
-    struct Case { std::int64_t year, month, day; std::optional<CalendarDate> due; };
+    struct Case {
+        std::int64_t year, month, day;
+        std::optional<CalendarDate> due;
+    };
     const Case cases[] = {
-        {2025, 4, 31, CalendarDate{2025, 4, 30}},  // 31 in April is 30 April
-        {2024, 2, 31, CalendarDate{2024, 2, 29}},  // leap year
+        {2025, 4, 31, CalendarDate{2025, 4, 30}}, // 31 in April is 30 April
+        {2024, 2, 31, CalendarDate{2024, 2, 29}}, // leap year
         {2023, 2, 29, CalendarDate{2023, 2, 28}},
-        {1900, 2, 29, CalendarDate{1900, 2, 28}},  // a century is no leap year...
-        {2000, 2, 30, CalendarDate{2000, 2, 29}},  // ...unless divisible by 400
+        {1900, 2, 29, CalendarDate{1900, 2, 28}}, // a century is no leap year...
+        {2000, 2, 30, CalendarDate{2000, 2, 29}}, // ...unless divisible by 400
         {2025, 12, 31, CalendarDate{2025, 12, 31}},
         {2025, 1, 1, CalendarDate{2025, 1, 1}},
         {2025, 6, 9999, CalendarDate{2025, 6, 30}},
@@ -33,8 +38,8 @@ TEST(Calendar, MonthLengthsAndDueDatesClampToTheMonthsLastDay) {
 
 TEST(Calendar, IsoDatesReadOnlyWhenTheyAreRealDays) {
     EXPECT_EQ(parse_iso_date("2024-02-29"), (CalendarDate{2024, 2, 29}));
-    for (const char* bad : {"2023-02-29", "2025-04-31", "2025-13-01", "2025-1-01", "2025/01/01", "", "2025-01-0x",
-                            " 2025-01-01", "2025-01-01 10:00"})
+    for (const char* bad : {"2023-02-29", "2025-04-31", "2025-13-01", "2025-1-01", "2025/01/01", "",
+                            "2025-01-0x", " 2025-01-01", "2025-01-01 10:00"})
         EXPECT_FALSE(parse_iso_date(bad)) << bad;
     EXPECT_EQ(days_between({2024, 2, 28}, {2024, 3, 1}), 2);
     EXPECT_EQ(days_between({2023, 2, 28}, {2023, 3, 1}), 1);
@@ -96,7 +101,8 @@ TEST(DebtProjection, TheLastPaymentMonthIsCheckedAgainstTheClearingMonth) {
         ASSERT_TRUE(p) << c.what;
         const std::vector<std::string> lines = projection_lines(*p);
         EXPECT_EQ(lines.front(), "£2,880.00 at £240.00 a month: 12 months left, cleared in April 2026 "
-                                 "(this month's payment counted)") << c.what;
+                                 "(this month's payment counted)")
+            << c.what;
         EXPECT_EQ(lines.back(), "Based on the balance as entered: marking payments paid does not change it");
         if (c.last_line.empty()) {
             EXPECT_EQ(lines.size(), 2u) << c.what;
@@ -158,13 +164,22 @@ TEST(DueText, CurrentMonthCountsDaysAndEarlierMonthsNameTheDate) {
 }
 
 TEST(PaidLate, ComparesTheDatePaidWithTheClampedDueDay) {
-    struct Case { std::optional<std::int64_t> day; std::optional<std::string> date; bool paid; std::optional<bool> late; };
+    struct Case {
+        std::optional<std::int64_t> day;
+        std::optional<std::string> date;
+        bool paid;
+        std::optional<bool> late;
+    };
     const Case cases[] = {
-        {15, "2025-06-15", true, false}, {15, "2025-06-16", true, true},
-        {31, "2025-06-30", true, false}, {31, "2025-07-01", true, true},
+        {15, "2025-06-15", true, false},
+        {15, "2025-06-16", true, true},
+        {31, "2025-06-30", true, false},
+        {31, "2025-07-01", true, true},
         {15, "2025-05-30", true, false}, // paid ahead, in the month before
-        {std::nullopt, "2025-06-30", true, std::nullopt}, {15, "yesterday", true, std::nullopt},
-        {15, std::nullopt, true, std::nullopt}, {15, "2025-06-20", false, std::nullopt},
+        {std::nullopt, "2025-06-30", true, std::nullopt},
+        {15, "yesterday", true, std::nullopt},
+        {15, std::nullopt, true, std::nullopt},
+        {15, "2025-06-20", false, std::nullopt},
     };
     for (const Case& c : cases) {
         PaymentMonth m{1, 2025, 6, 1, 50, c.paid ? std::optional<double>(50) : std::nullopt, c.date, c.day};
@@ -183,8 +198,8 @@ MonthOverview overview(std::int64_t year, std::int64_t month, double income, dou
 }
 
 TEST(TrendSeries, CalendarOrderAndTheNewestMonthsOfTheRange) {
-    const std::vector<MonthOverview> newest_first = {overview(2026, 1, 3, 2, 1), overview(2025, 12, 30, 20, 10),
-                                                     overview(2025, 11, 300, 200, 100)};
+    const std::vector<MonthOverview> newest_first = {
+        overview(2026, 1, 3, 2, 1), overview(2025, 12, 30, 20, 10), overview(2025, 11, 300, 200, 100)};
     const std::vector<TrendPoint> all = trend_series(newest_first);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0], (TrendPoint{2025, 11, 300, 200, 100}));
@@ -195,16 +210,18 @@ TEST(TrendSeries, CalendarOrderAndTheNewestMonthsOfTheRange) {
 }
 
 TEST(Axis, TicksAreRoundStepsCoveringTheRangeAndZero) {
-    struct Case { double low, high; int count; std::vector<double> ticks; };
-    const Case cases[] = {
-        {0, 2880, 5, {0, 1000, 2000, 3000}},
-        {120, 980, 4, {0, 250, 500, 750, 1000}},
-        {-450, 1200, 4, {-500, 0, 500, 1000, 1500}},
-        {0, 0, 4, {0, 0.25, 0.5, 0.75, 1}},
-        {0, 0.4, 4, {0, 0.1, 0.2, 0.3, 0.4}},
-        {-90, -10, 3, {-100, -50, 0}},
+    struct Case {
+        double low, high;
+        int count;
+        std::vector<double> ticks;
     };
-    for (const Case& c : cases) EXPECT_EQ(axis_ticks(c.low, c.high, c.count), c.ticks) << c.low << ".." << c.high;
+    const Case cases[] = {
+        {0, 2880, 5, {0, 1000, 2000, 3000}},         {120, 980, 4, {0, 250, 500, 750, 1000}},
+        {-450, 1200, 4, {-500, 0, 500, 1000, 1500}}, {0, 0, 4, {0, 0.25, 0.5, 0.75, 1}},
+        {0, 0.4, 4, {0, 0.1, 0.2, 0.3, 0.4}},        {-90, -10, 3, {-100, -50, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(axis_ticks(c.low, c.high, c.count), c.ticks) << c.low << ".." << c.high;
     EXPECT_EQ(axis_money_text(2500, 500), "£2,500");
     EXPECT_EQ(axis_money_text(-500, 500), "£-500");
     EXPECT_EQ(axis_money_text(1250000, 250000), "£1,250,000");

@@ -3,9 +3,9 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QPushButton>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -28,9 +28,13 @@ using namespace paylune::testing;
 
 namespace {
 
-LocalTime on(int year, int month, int day) { return {year, month, day, 12, 0}; }
+LocalTime on(int year, int month, int day) {
+    return {year, month, day, 12, 0};
+}
 
-QString money(double amount) { return QString::fromStdString(money_text(amount)); }
+QString money(double amount) {
+    return QString::fromStdString(money_text(amount));
+}
 
 /// Opens a month with the clock on its first day, as the dashboard opens it.
 MonthRecord open_month(int year, int month) {
@@ -109,7 +113,7 @@ void InsightsViewsTest::history_dialog_lists_the_months_figures_projection_and_c
     const MonthRecord may = open_month(2025, 5);
     const MonthRecord june = open_month(2025, 6);
     add_month_entry(june.id, "Car loan", 999, "loan", 3); // typed by hand: not the payment's
-    pay(april, "Car loan", 250, on(2025, 5, 2));           // day 31 of April is the 30th: late
+    pay(april, "Car loan", 250, on(2025, 5, 2));          // day 31 of April is the 30th: late
     pay(may, "Car loan", std::nullopt, on(2025, 5, 31));
     set_fixed_clock(on(2025, 6, 10));
 
@@ -121,21 +125,28 @@ void InsightsViewsTest::history_dialog_lists_the_months_figures_projection_and_c
             QCOMPARE(dialog->windowTitle(), QStringLiteral("History: Car loan"));
             QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
             QCOMPARE(label_text(dialog, "_title_lbl"), QStringLiteral("Car loan"));
-            QCOMPARE(label_text(dialog, "_subtitle_lbl"), QStringLiteral("£240.00 a month  ·  Day 31  ·  Loan / Debt"));
+            QCOMPARE(label_text(dialog, "_subtitle_lbl"),
+                     QStringLiteral("£240.00 a month  ·  Day 31  ·  Loan / Debt"));
             auto* tree = dialog->findChild<QTreeWidget*>("_months_tree");
             QVERIFY(tree);
             QCOMPARE(tree->topLevelItemCount(), 3);
             QCOMPARE(row_texts(tree, 0), (QStringList{"June 2025", "£240.00", "—", "—", "—"}));
-            QCOMPARE(row_texts(tree, 1), (QStringList{"May 2025", "£240.00", "£240.00", "2025-05-31", "£0.00"}));
-            QCOMPARE(row_texts(tree, 2), (QStringList{"April 2025", "£240.00", "£250.00", "2025-05-02", "£10.00"}));
+            QCOMPARE(row_texts(tree, 1),
+                     (QStringList{"May 2025", "£240.00", "£240.00", "2025-05-31", "£0.00"}));
+            QCOMPARE(row_texts(tree, 2),
+                     (QStringList{"April 2025", "£240.00", "£250.00", "2025-05-02", "£10.00"}));
             QCOMPARE(label_text(dialog, "_this_year_lbl"), QStringLiteral("Paid in 2025: £490.00"));
-            QCOMPARE(label_text(dialog, "_last_12_lbl"), QStringLiteral("Paid in the last 12 months: £490.00"));
-            QCOMPARE(label_text(dialog, "_average_lbl"), QStringLiteral("Average per paid month: £245.00 (2 months paid)"));
-            QCOMPARE(label_text(dialog, "_late_lbl"), QStringLiteral("Paid late: 1 of 2 paid months with a due day"));
+            QCOMPARE(label_text(dialog, "_last_12_lbl"),
+                     QStringLiteral("Paid in the last 12 months: £490.00"));
+            QCOMPARE(label_text(dialog, "_average_lbl"),
+                     QStringLiteral("Average per paid month: £245.00 (2 months paid)"));
+            QCOMPARE(label_text(dialog, "_late_lbl"),
+                     QStringLiteral("Paid late: 1 of 2 paid months with a due day"));
             QCOMPARE(label_text(dialog, "_projection_lbl"),
-                     QStringLiteral("£2,880.00 at £240.00 a month: 12 months left, cleared in May 2026 (this month's "
-                                    "payment counted)\nLast payment January 2026 leaves £960.00 still owed\n"
-                                    "Based on the balance as entered: marking payments paid does not change it"));
+                     QStringLiteral(
+                         "£2,880.00 at £240.00 a month: 12 months left, cleared in May 2026 (this month's "
+                         "payment counted)\nLast payment January 2026 leaves £960.00 still owed\n"
+                         "Based on the balance as entered: marking payments paid does not change it"));
             // 24 monthly slots ending with June 2025; April is the 22nd.
             auto* chart = dialog->findChild<ChartWidget*>("_chart");
             dialog->show();
@@ -160,8 +171,10 @@ void InsightsViewsTest::history_of_a_payment_without_entries_or_balance() {
     when_modal<PaymentHistoryDialog>(
         [&](PaymentHistoryDialog* dialog) {
             QCOMPARE(dialog->findChild<QTreeWidget*>("_months_tree")->topLevelItemCount(), 0);
-            QCOMPARE(label_text(dialog, "_average_lbl"), QStringLiteral("Average per paid month: — (0 months paid)"));
-            QCOMPARE(label_text(dialog, "_late_lbl"), QStringLiteral("Paid late: no paid month with a due day"));
+            QCOMPARE(label_text(dialog, "_average_lbl"),
+                     QStringLiteral("Average per paid month: — (0 months paid)"));
+            QCOMPARE(label_text(dialog, "_late_lbl"),
+                     QStringLiteral("Paid late: no paid month with a due day"));
             QVERIFY(!dialog->findChild<QLabel*>("_projection_lbl"));
             QCOMPARE(dialog->findChild<ChartWidget*>("_chart")->hover_text(), QString());
         },
@@ -182,17 +195,19 @@ void InsightsViewsTest::balance_tooltip_gives_the_projection() {
             if (tree->topLevelItem(r)->text(0) == name) return tree->topLevelItem(r)->toolTip(4);
         return QStringLiteral("<no row>");
     };
-    QCOMPARE(tooltip_of("Car loan"),
-             QStringLiteral("£1,000.00 at £300.00 a month: 4 months left, cleared in September 2025 (this month's "
-                            "payment counted)\nLast payment December 2025 pays £1,100.00 more than owed\n"
-                            "Based on the balance as entered: marking payments paid does not change it"));
+    QCOMPARE(
+        tooltip_of("Car loan"),
+        QStringLiteral("£1,000.00 at £300.00 a month: 4 months left, cleared in September 2025 (this month's "
+                       "payment counted)\nLast payment December 2025 pays £1,100.00 more than owed\n"
+                       "Based on the balance as entered: marking payments paid does not change it"));
     QCOMPARE(tooltip_of("Rent"), QString());
     QCOMPARE(tooltip_of("Interest free"), QString());
     QCOMPARE(tree->topLevelItem(0)->toolTip(0), QString()); // only the Balance cell
 }
 
 void InsightsViewsTest::dashboard_due_tooltips_in_the_current_and_a_past_month() {
-    const std::pair<const char*, int> days[] = {{"Energy", 15}, {"Council Tax", 12}, {"Phone", 10}, {"Rent", 31}};
+    const std::pair<const char*, int> days[] = {
+        {"Energy", 15}, {"Council Tax", 12}, {"Phone", 10}, {"Rent", 31}};
     for (const auto& [name, day] : days)
         add_recurring_payment(name, 50, "direct_debit", day, std::nullopt, std::nullopt, 0, "");
     add_recurring_payment("Groceries", 400, "variable", std::nullopt, std::nullopt, std::nullopt, 0, "");
@@ -231,7 +246,8 @@ void InsightsViewsTest::dashboard_due_tooltips_in_the_current_and_a_past_month()
     view.findChild<QPushButton*>("_next_btn")->click();
     view.findChild<QPushButton*>("_next_btn")->click();
     QCOMPARE(view.month(), 6);
-    for (const QString& tip : tips()) QCOMPARE(tip, QString()); // a month still to come
+    for (const QString& tip : tips())
+        QCOMPARE(tip, QString()); // a month still to come
 }
 
 void InsightsViewsTest::trend_plots_every_month_as_its_summary_gives_it() {
@@ -262,16 +278,17 @@ void InsightsViewsTest::trend_plots_every_month_as_its_summary_gives_it() {
             for (int slot = 0; slot < 12; ++slot) {
                 const MonthRecord& month = months[static_cast<std::size_t>(slot + 2)];
                 const MonthSummary s = get_month_summary(month.id);
-                const QString expected = QString::fromUtf8(MONTH_NAMES[static_cast<std::size_t>(month.month)]) +
-                                         ' ' + QString::number(month.year) + "\nIncome: " + money(s.income) +
-                                         "\nTotal out: " + money(s.total_out) + "\nTotal savings: " +
-                                         money(s.total_savings);
+                const QString expected =
+                    QString::fromUtf8(MONTH_NAMES[static_cast<std::size_t>(month.month)]) + ' ' +
+                    QString::number(month.year) + "\nIncome: " + money(s.income) +
+                    "\nTotal out: " + money(s.total_out) + "\nTotal savings: " + money(s.total_savings);
                 QCOMPARE(hover_over(chart, slot), expected);
             }
             QCOMPARE(label_text(dialog, "_categories_title"),
                      QStringLiteral("Outgoings per category, February 2025 to January 2026 (12 months)"));
             QCOMPARE(categories->topLevelItemCount(), 3);
-            QCOMPARE(row_texts(categories, 0), (QStringList{"Direct Debit", "£11,400.00", "£950.00", "90.9%"}));
+            QCOMPARE(row_texts(categories, 0),
+                     (QStringList{"Direct Debit", "£11,400.00", "£950.00", "90.9%"}));
             QCOMPARE(row_texts(categories, 1), (QStringList{"Credit Card", "£735.50", "£61.29", "5.9%"}));
             QCOMPARE(row_texts(categories, 2), (QStringList{"Other", "£400.00", "£33.33", "3.2%"}));
 
@@ -285,7 +302,8 @@ void InsightsViewsTest::trend_plots_every_month_as_its_summary_gives_it() {
             // Month names along the bottom, none for a slot between labels.
             const auto labels = chart->month_labels();
             QVERIFY(!labels.empty());
-            for (const auto& [slot, text] : labels) QVERIFY2(text.contains(' '), qPrintable(text));
+            for (const auto& [slot, text] : labels)
+                QVERIFY2(text.contains(' '), qPrintable(text));
             QCOMPARE(labels.front().second.left(3), QStringLiteral("Jan"));
         },
         &seen);

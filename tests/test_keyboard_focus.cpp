@@ -63,8 +63,8 @@ void KeyboardFocusTest::tab_follows_the_reading_order_of_each_screen() {
     const QStringList sidebar = {"dashboard", "payments", "history"};
     const std::vector<std::pair<QString, QStringList>> screens = {
         {"dashboard",
-         {"_prev_btn", "_next_btn", "_income_entry", "_save_income_btn", "_add_btn", "_edit_btn", "_delete_btn",
-          "_mark_paid_btn", "_unmark_btn", "_tree"}},
+         {"_prev_btn", "_next_btn", "_income_entry", "_save_income_btn", "_add_btn", "_edit_btn",
+          "_delete_btn", "_mark_paid_btn", "_unmark_btn", "_tree"}},
         {"payments", {"_add_btn", "_edit_btn", "_delete_btn", "_toggle_btn", "_tree"}},
         {"history", {"export_btn", "refresh_btn", "_list", "_detail_scroll"}},
     };
@@ -83,9 +83,12 @@ void KeyboardFocusTest::tab_follows_the_reading_order_of_each_dialog() {
              QStringList({"name_var", "amount_var", "day_var", "cat_var", "save_btn", "cancel_btn"}));
     QCOMPARE(tab_walk_in_dialog([&] { MarkPaidDialog(parent, entry).exec(); }, "paid_var"),
              QStringList({"paid_var", "save_btn", "cancel_btn"}));
-    QCOMPARE(tab_walk_in_dialog([&] { RecurringDialog(parent, "Edit Payment", get_all_recurring_payments().front()).exec(); }, "name_var"),
-             QStringList({"name_var", "amount_var", "day_var", "balance_var", "start_var", "end_var", "notes_var",
-                          "cat_var", "active_var", "save_btn", "cancel_btn"}));
+    QCOMPARE(
+        tab_walk_in_dialog(
+            [&] { RecurringDialog(parent, "Edit Payment", get_all_recurring_payments().front()).exec(); },
+            "name_var"),
+        QStringList({"name_var", "amount_var", "day_var", "balance_var", "start_var", "end_var", "notes_var",
+                     "cat_var", "active_var", "save_btn", "cancel_btn"}));
 }
 
 void KeyboardFocusTest::the_ring_shows_keyboard_focus_only() {
@@ -113,8 +116,9 @@ void KeyboardFocusTest::the_ring_shows_keyboard_focus_only() {
     // Backtab moves it along; a mouse click puts it away.
     QTest::keyClick(focused, Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget()->objectName(), QString("_mark_paid_btn"));
-    QVERIFY(ring()->geometry().contains(QRect(QApplication::focusWidget()->mapTo(window.app.get(), QPoint(0, 0)),
-                                              QApplication::focusWidget()->size())));
+    QVERIFY(
+        ring()->geometry().contains(QRect(QApplication::focusWidget()->mapTo(window.app.get(), QPoint(0, 0)),
+                                          QApplication::focusWidget()->size())));
     QTest::mouseClick(window.find<QWidget>("_income_entry"), Qt::LeftButton);
     QVERIFY(!shown());
 }
@@ -148,7 +152,8 @@ void KeyboardFocusTest::f1_lists_every_shortcut_the_screens_have() {
         press(window.app.get(), key);
         QTRY_VERIFY(seen.shown);
         QCOMPARE(seen.title, QString("Keyboard Shortcuts"));
-        for (const QString& line : expected) QVERIFY2(listed.contains(line), qPrintable(line));
+        for (const QString& line : expected)
+            QVERIFY2(listed.contains(line), qPrintable(line));
         QVERIFY(listed.contains("Mark the selected entry paid (on a row)|Return"));
     }
 }

@@ -15,7 +15,8 @@ namespace {
 
 /// The widget a key typed now reaches: the focused one of the modal dialog, or of the window.
 QWidget* key_target(QWidget* window) {
-    if (QWidget* modal = QApplication::activeModalWidget()) return modal->focusWidget() ? modal->focusWidget() : modal;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal->focusWidget() ? modal->focusWidget() : modal;
     return QApplication::focusWidget() ? QApplication::focusWidget() : window;
 }
 
@@ -66,7 +67,8 @@ void pick_row(WindowFixture& w, int row) {
     tab_to(w, "_tree");
     press(w.app.get(), Qt::Key_Home);
     press(w.app.get(), Qt::Key_Space);
-    for (int i = 0; i < row; ++i) press(w.app.get(), Qt::Key_Down);
+    for (int i = 0; i < row; ++i)
+        press(w.app.get(), Qt::Key_Down);
 }
 
 } // namespace
@@ -95,7 +97,8 @@ void KeyboardWorkflowTest::a_month_kept_by_keys_alone() {
 
     // June, opened empty at start-up, filled from them.
     press(w.app.get(), Qt::CTRL | Qt::Key_1);
-    press_into_dialog(w, Qt::CTRL | Qt::Key_U, keys_in_dialog({Qt::Key_Return}), "Update from recurring payments");
+    press_into_dialog(w, Qt::CTRL | Qt::Key_U, keys_in_dialog({Qt::Key_Return}),
+                      "Update from recurring payments");
     const std::int64_t june = get_or_create_month(2025, 6).id;
     QCOMPARE(get_month_entries(june).size(), std::size_t(2));
 
@@ -145,7 +148,8 @@ void KeyboardWorkflowTest::a_month_kept_by_keys_alone() {
     QFile report(report_path);
     QVERIFY(report.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(report.readAll());
-    QVERIFY2(text.contains("£2,500.00") && text.contains("Rent") && text.contains("Netflix"), qPrintable(text));
+    QVERIFY2(text.contains("£2,500.00") && text.contains("Rent") && text.contains("Netflix"),
+             qPrintable(text));
 }
 
 QTEST_MAIN(KeyboardWorkflowTest)

@@ -18,8 +18,8 @@ using namespace paylune::reliability;
 namespace fs = std::filesystem;
 
 struct Attempt {
-    std::string message;  ///< the StoreError's text, empty when the call succeeded
-    double seconds = 0;   ///< how long the call took
+    std::string message; ///< the StoreError's text, empty when the call succeeded
+    double seconds = 0;  ///< how long the call took
 };
 
 Attempt attempt(const std::function<void()>& call) {
@@ -41,7 +41,8 @@ std::string dump(const fs::path& file) {
     for (const char* table : {"recurring_payments", "months", "month_entries", "sqlite_sequence"}) {
         out += std::string("[") + table + "]\n";
         for (auto& row : db.rows(std::string("SELECT * FROM ") + table + " ORDER BY 1")) {
-            for (auto& value : row) out += value + "|";
+            for (auto& value : row)
+                out += value + "|";
             out += "\n";
         }
     }
@@ -67,9 +68,11 @@ protected:
     Action action(const std::string& name) {
         std::int64_t june = _june, rent = _rent;
         if (name == "add an entry")
-            return {"add an entry", [=] { add_month_entry(june, "Gym", 30, "other", 5); }, [=] {
+            return {"add an entry", [=] { add_month_entry(june, "Gym", 30, "other", 5); },
+                    [=] {
                         std::string names;
-                        for (auto& e : get_month_entries(june)) names += e.name + ";";
+                        for (auto& e : get_month_entries(june))
+                            names += e.name + ";";
                         return names;
                     }};
         if (name == "mark an entry paid")
@@ -79,7 +82,8 @@ protected:
             return {"save the income", [=] { update_month_income(june, 2500); },
                     [=] { return std::to_string(*get_or_create_month(2025, 6).income); }};
         if (name == "open a new month")
-            return {"open a new month", [] { get_or_create_month(2025, 7); }, [] {
+            return {"open a new month", [] { get_or_create_month(2025, 7); },
+                    [] {
                         MonthRecord july = get_or_create_month(2025, 7);
                         return std::to_string(get_month_entries(july.id).size()) + " entries";
                     }};
@@ -110,16 +114,17 @@ TEST_P(LockContention, WriteWaitsForTheLockFailsCleanlyThenSucceedsOnceReleased)
     Attempt released = attempt(act.call);
     EXPECT_EQ(released.message, "");
     EXPECT_NE(dump(_db), before);
-    static const std::map<std::string, std::string> EFFECTS = {
-        {"add an entry", "Rent;Gym;"},           {"mark an entry paid", "795.000000"},
-        {"save the income", "2500.000000"},      {"open a new month", "1 entries"},
-        {"add a recurring payment", "2 payments"}};
+    static const std::map<std::string, std::string> EFFECTS = {{"add an entry", "Rent;Gym;"},
+                                                               {"mark an entry paid", "795.000000"},
+                                                               {"save the income", "2500.000000"},
+                                                               {"open a new month", "1 entries"},
+                                                               {"add a recurring payment", "2 payments"}};
     EXPECT_EQ(act.effect(), EFFECTS.at(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, LockContention,
-                         ::testing::Values("add an entry", "mark an entry paid", "save the income", "open a new month",
-                                           "add a recurring payment"),
+                         ::testing::Values("add an entry", "mark an entry paid", "save the income",
+                                           "open a new month", "add a recurring payment"),
                          [](const auto& info) {
                              std::string name = info.param;
                              for (char& c : name)

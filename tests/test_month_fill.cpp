@@ -26,15 +26,16 @@ std::vector<std::pair<std::string, std::string>> reasons_of(const std::vector<Fi
 
 std::int64_t add_payment(const std::string& name, double amount, std::optional<std::int64_t> day,
                          std::optional<std::string> start = std::nullopt,
-                         std::optional<std::string> end = std::nullopt, const std::string& category = "other") {
+                         std::optional<std::string> end = std::nullopt,
+                         const std::string& category = "other") {
     return add_recurring_payment(name, amount, category, day, start, end, 0, "");
 }
 
 void make_inactive(std::int64_t pid) {
     for (const RecurringPayment& p : get_all_recurring_payments())
         if (p.id == pid)
-            update_recurring_payment(p.id, p.name, p.amount, p.category.value_or(""), p.day_of_month, p.start_month,
-                                     p.end_month, 0, "", 0);
+            update_recurring_payment(p.id, p.name, p.amount, p.category.value_or(""), p.day_of_month,
+                                     p.start_month, p.end_month, 0, "", 0);
 }
 
 class MonthFillTest : public StoreTest {
@@ -160,17 +161,20 @@ TEST_P(RemovalTest, CopiedEntryOfAPaymentThatNoLongerAppliesIsOfferedForRemovalW
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RemovalTest,
-    ::testing::Values(
-        Ending{"deleted", [](std::int64_t pid) { delete_recurring_payment(pid); }, "deleted"},
-        Ending{"inactive", [](std::int64_t pid) { make_inactive(pid); }, "inactive"},
-        Ending{"ended", [](std::int64_t pid) {
-                   update_recurring_payment(pid, "Gym", 30, "other", 9, std::nullopt, "2027-04", 0, "", 1);
-               },
-               "ended 2027-04"},
-        Ending{"starts_later", [](std::int64_t pid) {
-                   update_recurring_payment(pid, "Gym", 30, "other", 9, "2027-06", std::nullopt, 0, "", 1);
-               },
-               "starts 2027-06"}),
+    ::testing::Values(Ending{"deleted", [](std::int64_t pid) { delete_recurring_payment(pid); }, "deleted"},
+                      Ending{"inactive", [](std::int64_t pid) { make_inactive(pid); }, "inactive"},
+                      Ending{"ended",
+                             [](std::int64_t pid) {
+                                 update_recurring_payment(pid, "Gym", 30, "other", 9, std::nullopt, "2027-04",
+                                                          0, "", 1);
+                             },
+                             "ended 2027-04"},
+                      Ending{"starts_later",
+                             [](std::int64_t pid) {
+                                 update_recurring_payment(pid, "Gym", 30, "other", 9, "2027-06", std::nullopt,
+                                                          0, "", 1);
+                             },
+                             "starts 2027-06"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(MonthFillTest, PaidEntryIsNeverOfferedForRemoval) {
@@ -208,8 +212,8 @@ TEST_F(MonthFillTest, OnlyTheChosenRowsChange) {
 
     MonthFillPlan plan = plan_month_fill(may);
     ASSERT_EQ(names_of(plan.additions), (std::vector<std::string>{"Rent", "Water"}));
-    ASSERT_EQ(reasons_of(plan.removals),
-              (std::vector<std::pair<std::string, std::string>>{{"Old phone", "deleted"}, {"Old gym", "deleted"}}));
+    ASSERT_EQ(reasons_of(plan.removals), (std::vector<std::pair<std::string, std::string>>{
+                                             {"Old phone", "deleted"}, {"Old gym", "deleted"}}));
     MonthFillPlan chosen{may, {plan.additions[1]}, {plan.removals[0]}};
     apply_month_fill(chosen);
 
@@ -219,7 +223,8 @@ TEST_F(MonthFillTest, OnlyTheChosenRowsChange) {
     EXPECT_EQ(names, (std::vector<std::string>{"Old gym", "Water"}));
     const MonthFillPlan rest = plan_month_fill(may);
     EXPECT_EQ(names_of(rest.additions), std::vector<std::string>{"Rent"});
-    EXPECT_EQ(reasons_of(rest.removals), (std::vector<std::pair<std::string, std::string>>{{"Old gym", "deleted"}}));
+    EXPECT_EQ(reasons_of(rest.removals),
+              (std::vector<std::pair<std::string, std::string>>{{"Old gym", "deleted"}}));
 }
 
 struct LaterChange {
@@ -253,10 +258,12 @@ TEST_P(OutdatedTest, ApplyRefusesAPlanWhoseRowsChangedAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutdatedTest,
     ::testing::Values(
-        LaterChange{"payment_amount_changed",
-                    [](RawDb& db) { db.exec("UPDATE recurring_payments SET amount = 975 WHERE name = 'Rent'"); }},
-        LaterChange{"payment_made_inactive",
-                    [](RawDb& db) { db.exec("UPDATE recurring_payments SET is_active = 0 WHERE name = 'Rent'"); }},
+        LaterChange{
+            "payment_amount_changed",
+            [](RawDb& db) { db.exec("UPDATE recurring_payments SET amount = 975 WHERE name = 'Rent'"); }},
+        LaterChange{
+            "payment_made_inactive",
+            [](RawDb& db) { db.exec("UPDATE recurring_payments SET is_active = 0 WHERE name = 'Rent'"); }},
         LaterChange{"payment_entry_added_meanwhile",
                     [](RawDb& db) {
                         db.exec("INSERT INTO month_entries (month_id, recurring_payment_id, name, amount) "
@@ -267,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](RawDb& db) { db.exec("UPDATE month_entries SET is_paid = 1 WHERE name = 'Gym'"); }},
         LaterChange{"entry_renamed",
                     [](RawDb& db) { db.exec("UPDATE month_entries SET name = 'Gym+' WHERE name = 'Gym'"); }},
-        LaterChange{"entry_deleted", [](RawDb& db) { db.exec("DELETE FROM month_entries WHERE name = 'Gym'"); }}),
+        LaterChange{"entry_deleted",
+                    [](RawDb& db) { db.exec("DELETE FROM month_entries WHERE name = 'Gym'"); }}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(MonthFillTest, RowChosenTwiceIsRefused) {

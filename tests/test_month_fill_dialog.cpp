@@ -19,15 +19,17 @@ using paylune::testing::ui::column_texts;
 
 namespace {
 
-const QString EMPTY_MONTH_HINT =
-    QStringLiteral("No payments in this month yet — click here or press Ctrl+U to update from recurring payments");
+const QString EMPTY_MONTH_HINT = QStringLiteral(
+    "No payments in this month yet — click here or press Ctrl+U to update from recurring payments");
 
 std::int64_t add_payment(const std::string& name, double amount, std::optional<std::int64_t> day,
                          std::optional<std::string> end = std::nullopt) {
     return add_recurring_payment(name, amount, "direct_debit", day, std::nullopt, end, 0, "");
 }
 
-QLabel* hint_of(QWidget* screen) { return screen->findChild<QLabel*>("_empty_hint"); }
+QLabel* hint_of(QWidget* screen) {
+    return screen->findChild<QLabel*>("_empty_hint");
+}
 
 /// The check boxes of the dialog, top to bottom, as "text [x]" or "text [ ]".
 QStringList rows_of(MonthFillDialog* dialog) {
@@ -192,8 +194,9 @@ void TestMonthFill::nothing_to_update_is_said_without_a_dialog() {
     answer_box(&box);
     f.view().update_from_recurring();
     QCOMPARE(box.title, QStringLiteral("Nothing to Update"));
-    QCOMPARE(box.text, QStringLiteral("December 2025 already matches the recurring payments; new ones are added "
-                                      "on the Payments screen."));
+    QCOMPARE(box.text,
+             QStringLiteral("December 2025 already matches the recurring payments; new ones are added "
+                            "on the Payments screen."));
     QCOMPARE(box.icon, QMessageBox::Information);
     QTest::qWait(400);
     QVERIFY(!dialog_seen);
@@ -206,8 +209,9 @@ void TestMonthFill::change_while_the_dialog_is_open_is_refused_and_the_month_rel
     SeenBox box;
     when_modal<MonthFillDialog>([&](MonthFillDialog* dialog) {
         // Another window of the program adds the same payment's entry meanwhile.
-        f.run_sql("INSERT INTO month_entries (month_id, recurring_payment_id, name, amount) "
-                  "SELECT m.id, p.id, p.name, p.amount FROM months m, recurring_payments p WHERE m.month = 12");
+        f.run_sql(
+            "INSERT INTO month_entries (month_id, recurring_payment_id, name, amount) "
+            "SELECT m.id, p.id, p.name, p.amount FROM months m, recurring_payments p WHERE m.month = 12");
         answer_box(&box);
         QTest::keyClick(dialog, Qt::Key_Return);
     });
@@ -242,8 +246,9 @@ void TestMonthFill::payments_screen_hint_names_the_add_button_and_opens_the_form
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QLabel* hint = hint_of(&view);
     QVERIFY(hint->isVisible());
-    QCOMPARE(hint->text(),
-             QStringLiteral("No recurring payments yet — click “+ Add Payment” (or here) to add the first one"));
+    QCOMPARE(
+        hint->text(),
+        QStringLiteral("No recurring payments yet — click “+ Add Payment” (or here) to add the first one"));
     QCOMPARE(view.findChild<QPushButton*>("_add_btn")->text(), QStringLiteral("+ Add Payment"));
 
     bool form_seen = false;

@@ -23,9 +23,13 @@ void MonthStepsTest::edges_data() {
     QTest::addColumn<QString>("inward");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("stepped_in");
-    QTest::newRow("back from January 1000") << 1000 << 1 << "_prev_btn" << "_next_btn" << "January  1000"
+    QTest::newRow("back from January 1000") << 1000 << 1 << "_prev_btn"
+                                            << "_next_btn"
+                                            << "January  1000"
                                             << "February  1000";
-    QTest::newRow("forward from December 9999") << 9999 << 12 << "_next_btn" << "_prev_btn" << "December  9999"
+    QTest::newRow("forward from December 9999") << 9999 << 12 << "_next_btn"
+                                                << "_prev_btn"
+                                                << "December  9999"
                                                 << "November  9999";
 }
 

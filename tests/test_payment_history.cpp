@@ -41,17 +41,20 @@ protected:
 
     static std::vector<std::pair<std::int64_t, std::int64_t>> months_of(const PaymentHistory& history) {
         std::vector<std::pair<std::int64_t, std::int64_t>> months;
-        for (const PaymentMonth& m : history.months) months.emplace_back(m.year, m.month);
+        for (const PaymentMonth& m : history.months)
+            months.emplace_back(m.year, m.month);
         return months;
     }
 };
 
 TEST_F(PaymentHistoryTest, CopiedEntriesKeepCountingAndHandAddedOnesOfTheSameNameDoNot) {
-    const std::int64_t rent = add_recurring_payment("Rent", 950, "direct_debit", 1, std::nullopt, std::nullopt, 0, "");
-    const std::int64_t phone = add_recurring_payment("Phone", 20, "direct_debit", 5, std::nullopt, std::nullopt, 0, "");
-    const MonthRecord january = open(2025, 1);   // seeded from the recurring payments
-    const MonthRecord february = open(2025, 2);  // copied from January
-    const MonthRecord march = open(2025, 3);     // copied from February
+    const std::int64_t rent =
+        add_recurring_payment("Rent", 950, "direct_debit", 1, std::nullopt, std::nullopt, 0, "");
+    const std::int64_t phone =
+        add_recurring_payment("Phone", 20, "direct_debit", 5, std::nullopt, std::nullopt, 0, "");
+    const MonthRecord january = open(2025, 1);                    // seeded from the recurring payments
+    const MonthRecord february = open(2025, 2);                   // copied from January
+    const MonthRecord march = open(2025, 3);                      // copied from February
     add_month_entry(february.id, "Rent", 950, "direct_debit", 1); // typed by hand: no payment id
     // Editing a copied entry keeps its payment id, so it still counts.
     const MonthEntry march_rent = entry_of(march, rent);
@@ -65,14 +68,16 @@ TEST_F(PaymentHistoryTest, CopiedEntriesKeepCountingAndHandAddedOnesOfTheSameNam
     EXPECT_EQ(history.months[0].scheduled, 990);
     EXPECT_EQ(history.months[1].month_id, february.id);
     EXPECT_EQ(history.months[2].month_id, january.id);
-    for (const PaymentMonth& m : history.months) EXPECT_FALSE(m.paid);
+    for (const PaymentMonth& m : history.months)
+        EXPECT_FALSE(m.paid);
 
     EXPECT_EQ(months_of(get_payment_history(phone)), (Months{{2025, 3}, {2025, 2}, {2025, 1}}));
     EXPECT_TRUE(get_payment_history(phone + 100).months.empty());
 }
 
 TEST_F(PaymentHistoryTest, DeletedPaymentsEarlierEntriesStillShowByTheirId) {
-    const std::int64_t loan = add_recurring_payment("Car loan", 210, "loan", 12, std::nullopt, std::nullopt, 2500, "");
+    const std::int64_t loan =
+        add_recurring_payment("Car loan", 210, "loan", 12, std::nullopt, std::nullopt, 2500, "");
     const MonthRecord april = open(2025, 4);
     open(2025, 5);
     pay(april, loan, std::nullopt, {2025, 4, 12});
@@ -88,23 +93,24 @@ TEST_F(PaymentHistoryTest, DeletedPaymentsEarlierEntriesStillShowByTheirId) {
 }
 
 TEST_F(PaymentHistoryTest, SummaryCountsThisYearTheLastTwelveMonthsTheAverageAndLatePayments) {
-    const std::int64_t energy = add_recurring_payment("Energy", 100, "direct_debit", 31, std::nullopt, std::nullopt, 0, "");
+    const std::int64_t energy =
+        add_recurring_payment("Energy", 100, "direct_debit", 31, std::nullopt, std::nullopt, 0, "");
     std::map<std::pair<int, int>, MonthRecord> months;
     for (int i = 0; i < 16; ++i) { // October 2024 to January 2026
         const int year = 2024 + (9 + i) / 12;
         const int month = (9 + i) % 12 + 1;
         months[{year, month}] = open(year, month);
     }
-    pay(months[{2024, 10}], energy, 80, {2024, 10, 31});    // older than twelve months
-    pay(months[{2025, 2}], energy, 120, {2025, 3, 1});      // day 31 in February is the 28th: late
-    pay(months[{2025, 4}], energy, 0, {2025, 4, 30});       // 0 paid still counts as a paid month
-    pay(months[{2025, 11}], energy, 100.5, {2025, 11, 30}); // on time
+    pay(months[{2024, 10}], energy, 80, {2024, 10, 31});        // older than twelve months
+    pay(months[{2025, 2}], energy, 120, {2025, 3, 1});          // day 31 in February is the 28th: late
+    pay(months[{2025, 4}], energy, 0, {2025, 4, 30});           // 0 paid still counts as a paid month
+    pay(months[{2025, 11}], energy, 100.5, {2025, 11, 30});     // on time
     pay(months[{2026, 1}], energy, std::nullopt, {2026, 2, 2}); // late, at the scheduled amount
     at(2025, 12, 15);
 
     const PaymentHistorySummary s = get_payment_history(energy).summary;
-    EXPECT_DOUBLE_EQ(s.paid_this_year, 120 + 0 + 100.5);                // the 2025 months
-    EXPECT_DOUBLE_EQ(s.paid_last_12_months, 120 + 0 + 100.5);           // January to December 2025
+    EXPECT_DOUBLE_EQ(s.paid_this_year, 120 + 0 + 100.5);      // the 2025 months
+    EXPECT_DOUBLE_EQ(s.paid_last_12_months, 120 + 0 + 100.5); // January to December 2025
     EXPECT_EQ(s.paid_months, 5);
     ASSERT_TRUE(s.average_per_paid_month);
     EXPECT_DOUBLE_EQ(*s.average_per_paid_month, (80 + 120 + 0 + 100.5 + 100) / 5);
@@ -120,7 +126,8 @@ TEST_F(PaymentHistoryTest, AFileThatIsNoDatabaseFailsWithTheStoreError) {
 
 TEST_F(PaymentHistoryTest, CategoryTotalsAddUpToTheMonthsTotalOutOverTheRange) {
     add_recurring_payment("Rent", 950, "direct_debit", 1, std::nullopt, std::nullopt, 0, "");
-    const std::int64_t card = add_recurring_payment("Card", 60, "credit_card", 9, std::nullopt, std::nullopt, 0, "");
+    const std::int64_t card =
+        add_recurring_payment("Card", 60, "credit_card", 9, std::nullopt, std::nullopt, 0, "");
     const MonthRecord april = open(2025, 4);
     const MonthRecord may = open(2025, 5);
     const MonthRecord june = open(2025, 6);
@@ -132,13 +139,14 @@ TEST_F(PaymentHistoryTest, CategoryTotalsAddUpToTheMonthsTotalOutOverTheRange) {
 
     auto sum = [](const std::vector<CategoryTotal>& totals) {
         double all = 0;
-        for (const CategoryTotal& t : totals) all += t.total;
+        for (const CategoryTotal& t : totals)
+            all += t.total;
         return all;
     };
     const TrendPoint from{2025, 5}, to{2025, 6};
     const std::vector<CategoryTotal> totals = get_category_totals(from, to);
-    EXPECT_EQ(totals, (std::vector<CategoryTotal>{{"direct_debit", 1900}, {"credit_card", 135.25}, {"", 30},
-                                                  {"health_care", 45.5}}));
+    EXPECT_EQ(totals, (std::vector<CategoryTotal>{
+                          {"direct_debit", 1900}, {"credit_card", 135.25}, {"", 30}, {"health_care", 45.5}}));
     EXPECT_DOUBLE_EQ(sum(totals), get_month_summary(may.id).total_out + get_month_summary(june.id).total_out);
     EXPECT_DOUBLE_EQ(sum(get_category_totals({2025, 4}, {2025, 4})), get_month_summary(april.id).total_out);
     EXPECT_EQ(get_category_totals({2025, 7}, {2025, 7}).front(), (CategoryTotal{"direct_debit", 950}));

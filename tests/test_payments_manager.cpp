@@ -50,7 +50,9 @@ void set_active(const std::string& name, std::int64_t active) {
 }
 
 QString status(int count, const QString& total) {
-    return QStringLiteral("%1 active  ·  Monthly total: %2  ·  Gold = ending ≤3 months").arg(count).arg(total);
+    return QStringLiteral("%1 active  ·  Monthly total: %2  ·  Gold = ending ≤3 months")
+        .arg(count)
+        .arg(total);
 }
 
 /// The screen on a fresh store with today in May 2025, shown at a usual size.
@@ -78,7 +80,8 @@ struct Screen {
     }
     QStringList names() const {
         QStringList out;
-        for (int i = 0; i < tree()->topLevelItemCount(); ++i) out << tree()->topLevelItem(i)->text(0);
+        for (int i = 0; i < tree()->topLevelItemCount(); ++i)
+            out << tree()->topLevelItem(i)->text(0);
         return out;
     }
 
@@ -93,7 +96,9 @@ void double_click(QWidget* widget, const QPoint& at) {
     QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
 }
 
-QLineEdit* field(RecurringDialog* dialog, const char* name) { return dialog->findChild<QLineEdit*>(name); }
+QLineEdit* field(RecurringDialog* dialog, const char* name) {
+    return dialog->findChild<QLineEdit*>(name);
+}
 
 void retype(RecurringDialog* dialog, const char* name, const QString& text) {
     QLineEdit* entry = field(dialog, name);
@@ -176,7 +181,8 @@ void PaymentsManagerTest::columns_fill_the_width_and_keep_amounts_whole() {
     const QList<int> widths = {190, 90, 115, 70, 90, 85, 115, 60, 160};
     auto column_sum = [&] {
         int sum = 0;
-        for (int c = 0; c < 9; ++c) sum += tree->columnWidth(c);
+        for (int c = 0; c < 9; ++c)
+            sum += tree->columnWidth(c);
         return sum;
     };
 
@@ -192,7 +198,8 @@ void PaymentsManagerTest::columns_fill_the_width_and_keep_amounts_whole() {
     // Wider, every column grows and the rows fill the table.
     screen.view->resize(1400, 600);
     QTRY_COMPARE(column_sum(), tree->viewport()->width());
-    for (int c = 0; c < 9; ++c) QVERIFY(tree->columnWidth(c) > widths[c]);
+    for (int c = 0; c < 9; ++c)
+        QVERIFY(tree->columnWidth(c) > widths[c]);
 }
 
 void PaymentsManagerTest::ending_soon_rule_data() {
@@ -272,8 +279,9 @@ void PaymentsManagerTest::row_texts_and_order() {
     QCOMPARE(screen.names(), QStringList({"Car", "Visa", "Broadband", "Gym"}));
     QCOMPARE(row_texts(screen.tree(), 0),
              QStringList({"Car", "£200.00", "Car Loan", "—", "£-12.50", "Always", "Ongoing", "Yes", ""}));
-    QCOMPARE(row_texts(screen.tree(), 1), QStringList({"Visa", "£1,234.50", "Credit Card", "Day 15", "£2,880.00",
-                                                       "2025-01", "2029-04", "Yes", "min payment"}));
+    QCOMPARE(row_texts(screen.tree(), 1),
+             QStringList({"Visa", "£1,234.50", "Credit Card", "Day 15", "£2,880.00", "2025-01", "2029-04",
+                          "Yes", "min payment"}));
     QCOMPARE(row_texts(screen.tree(), 2), QStringList({"Broadband", "£35.00", "Direct Debit", "Day 3", "—",
                                                        "Always", "Ongoing", "Yes", ""}));
     QCOMPARE(row_texts(screen.tree(), 3),
@@ -604,9 +612,10 @@ void PaymentsManagerTest::payments_seed_a_month_opened_without_a_previous_month(
     add_through_form("Spotify", "11.99", "20");
     add_through_form("Old gym", "30", "5");
     auto* payments_tree = payments->findChild<QTreeWidget*>("_tree");
-    QTest::mouseClick(payments_tree->viewport(), Qt::LeftButton, {},
-                      payments_tree->visualItemRect(payments_tree->findItems("Old gym", Qt::MatchExactly).first())
-                          .center());
+    QTest::mouseClick(
+        payments_tree->viewport(), Qt::LeftButton, {},
+        payments_tree->visualItemRect(payments_tree->findItems("Old gym", Qt::MatchExactly).first())
+            .center());
     QTest::mouseClick(payments->findChild<QPushButton*>("_toggle_btn"), Qt::LeftButton);
     QCOMPARE(stored("Old gym")->is_active, std::optional<std::int64_t>(0));
 
@@ -620,7 +629,8 @@ void PaymentsManagerTest::payments_seed_a_month_opened_without_a_previous_month(
     // April's previous month, March, is not on record: April is seeded from the active payments.
     QTest::mouseClick(prev, Qt::LeftButton);
     QStringList seeded;
-    for (int i = 0; i < entries->topLevelItemCount(); ++i) seeded << entries->topLevelItem(i)->text(0);
+    for (int i = 0; i < entries->topLevelItemCount(); ++i)
+        seeded << entries->topLevelItem(i)->text(0);
     seeded.sort();
     QCOMPARE(seeded, QStringList({"Rent", "Spotify"}));
     const MonthRecord april = get_or_create_month(2025, 4);

@@ -17,11 +17,10 @@
 using namespace paylune;
 using namespace paylune::testing;
 
-
 namespace {
 
-const char* const FIELDS[] = {"name_var", "amount_var", "day_var", "balance_var",
-                              "start_var", "end_var", "notes_var"};
+const char* const FIELDS[] = {"name_var",  "amount_var", "day_var",  "balance_var",
+                              "start_var", "end_var",    "notes_var"};
 
 /// An open form, shown as its screen would show it.
 struct OpenForm {
@@ -95,13 +94,15 @@ void RecurringDialogTest::add_mode_shows_the_form() {
     QVERIFY(!form.dialog->result);
 
     QStringList labels;
-    for (QLabel* label : form.dialog->findChildren<QLabel*>()) labels << label->text();
-    QCOMPARE(labels, QStringList({"Name:", "Amount (£):", "Day of month (1–31, when it goes out):",
-                                  "Outstanding balance (£, for debts/cards — optional):",
-                                  "Start month (YYYY-MM, leave blank = always):",
-                                  "Last payment month (YYYY-MM, leave blank = ongoing):", "Notes:",
-                                  "Category:"}));
-    const QStringList placeholders = {"", "e.g. 450.00", "e.g. 1", "e.g. 2880.00", "e.g. 2025-01", "e.g. 2029-04", ""};
+    for (QLabel* label : form.dialog->findChildren<QLabel*>())
+        labels << label->text();
+    QCOMPARE(labels,
+             QStringList({"Name:", "Amount (£):", "Day of month (1–31, when it goes out):",
+                          "Outstanding balance (£, for debts/cards — optional):",
+                          "Start month (YYYY-MM, leave blank = always):",
+                          "Last payment month (YYYY-MM, leave blank = ongoing):", "Notes:", "Category:"}));
+    const QStringList placeholders = {
+        "", "e.g. 450.00", "e.g. 1", "e.g. 2880.00", "e.g. 2025-01", "e.g. 2029-04", ""};
     for (int i = 0; i < 7; ++i) {
         QLineEdit* entry = form.field(FIELDS[i]);
         QVERIFY2(entry, FIELDS[i]);
@@ -109,7 +110,8 @@ void RecurringDialogTest::add_mode_shows_the_form() {
         QCOMPARE(entry->text(), QString());
     }
     QStringList menu_items;
-    for (int i = 0; i < form.menu()->count(); ++i) menu_items << form.menu()->itemText(i);
+    for (int i = 0; i < form.menu()->count(); ++i)
+        menu_items << form.menu()->itemText(i);
     QCOMPARE(menu_items, QStringList({"Direct Debit", "Credit Card", "Loan / Debt", "Variable", "Other"}));
     QCOMPARE(form.menu()->currentText(), QString("Other"));
     QCOMPARE(form.button("save_btn")->text(), QString("Save"));
@@ -126,7 +128,8 @@ void RecurringDialogTest::fields_fit_the_fixed_size() {
     QVERIFY(QTest::qWaitForWindowExposed(form.dialog.get()));
     QWidget* previous = nullptr;
     QList<QWidget*> in_order;
-    for (const char* name : FIELDS) in_order << form.field(name);
+    for (const char* name : FIELDS)
+        in_order << form.field(name);
     in_order << form.menu() << form.active_box() << form.button("save_btn") << form.button("cancel_btn");
     for (QWidget* widget : in_order) {
         const QRect box(widget->mapTo(form.dialog.get(), QPoint(0, 0)), widget->size());
@@ -156,28 +159,109 @@ void RecurringDialogTest::refuses_the_first_fault_data() {
     const QString start = "Start month must be YYYY-MM (e.g. 2025-01).";
     const QString end = "Last payment month must be YYYY-MM (e.g. 2029-04).";
 
-    QTest::newRow("empty name") << "" << "450" << "1" << "" << "" << "" << name;
-    QTest::newRow("name of spaces, everything else bad") << "   " << "abc" << "x" << "abc" << "2025-13" << "x"
-                                                         << name;
-    QTest::newRow("empty amount") << "Rent" << "" << "1" << "" << "" << "" << amount;
-    QTest::newRow("amount abc before a bad day") << "Rent" << "abc" << "0" << "" << "" << "" << amount;
-    QTest::newRow("amount only a pound sign") << "Rent" << "£" << "" << "" << "" << "" << amount;
-    QTest::newRow("amount inf") << "Rent" << "inf" << "" << "" << "" << "" << amount;
-    QTest::newRow("amount nan") << "Rent" << "nan" << "" << "" << "" << "" << amount;
-    QTest::newRow("day 0") << "Rent" << "450" << "0" << "" << "" << "" << day;
-    QTest::newRow("day 32") << "Rent" << "450" << "32" << "" << "" << "" << day;
-    QTest::newRow("day 1.5") << "Rent" << "450" << "1.5" << "" << "" << "" << day;
-    QTest::newRow("day x before a bad balance") << "Rent" << "450" << "x" << "abc" << "" << "" << day;
-    QTest::newRow("day -3") << "Rent" << "450" << "-3" << "" << "" << "" << day;
-    QTest::newRow("balance abc before a bad start") << "Rent" << "450" << "" << "abc" << "2025-13" << "" << balance;
-    QTest::newRow("balance only a pound sign") << "Rent" << "450" << "" << "£" << "" << "" << balance;
-    for (const char* bad : {"2025-13", "2025-0", "2025/01", "2025-01-01", "25-01", "202501", "1899-12", "2101-01",
-                            "-2025-01", "2025-", "abcd-01"}) {
-        QTest::addRow("start %s", bad) << "Rent" << "450" << "" << "" << bad << "" << start;
+    QTest::newRow("empty name") << ""
+                                << "450"
+                                << "1"
+                                << ""
+                                << ""
+                                << "" << name;
+    QTest::newRow("name of spaces, everything else bad") << "   "
+                                                         << "abc"
+                                                         << "x"
+                                                         << "abc"
+                                                         << "2025-13"
+                                                         << "x" << name;
+    QTest::newRow("empty amount") << "Rent"
+                                  << ""
+                                  << "1"
+                                  << ""
+                                  << ""
+                                  << "" << amount;
+    QTest::newRow("amount abc before a bad day") << "Rent"
+                                                 << "abc"
+                                                 << "0"
+                                                 << ""
+                                                 << ""
+                                                 << "" << amount;
+    QTest::newRow("amount only a pound sign") << "Rent"
+                                              << "£"
+                                              << ""
+                                              << ""
+                                              << ""
+                                              << "" << amount;
+    QTest::newRow("amount inf") << "Rent"
+                                << "inf"
+                                << ""
+                                << ""
+                                << ""
+                                << "" << amount;
+    QTest::newRow("amount nan") << "Rent"
+                                << "nan"
+                                << ""
+                                << ""
+                                << ""
+                                << "" << amount;
+    QTest::newRow("day 0") << "Rent"
+                           << "450"
+                           << "0"
+                           << ""
+                           << ""
+                           << "" << day;
+    QTest::newRow("day 32") << "Rent"
+                            << "450"
+                            << "32"
+                            << ""
+                            << ""
+                            << "" << day;
+    QTest::newRow("day 1.5") << "Rent"
+                             << "450"
+                             << "1.5"
+                             << ""
+                             << ""
+                             << "" << day;
+    QTest::newRow("day x before a bad balance") << "Rent"
+                                                << "450"
+                                                << "x"
+                                                << "abc"
+                                                << ""
+                                                << "" << day;
+    QTest::newRow("day -3") << "Rent"
+                            << "450"
+                            << "-3"
+                            << ""
+                            << ""
+                            << "" << day;
+    QTest::newRow("balance abc before a bad start") << "Rent"
+                                                    << "450"
+                                                    << ""
+                                                    << "abc"
+                                                    << "2025-13"
+                                                    << "" << balance;
+    QTest::newRow("balance only a pound sign") << "Rent"
+                                               << "450"
+                                               << ""
+                                               << "£"
+                                               << ""
+                                               << "" << balance;
+    for (const char* bad : {"2025-13", "2025-0", "2025/01", "2025-01-01", "25-01", "202501", "1899-12",
+                            "2101-01", "-2025-01", "2025-", "abcd-01"}) {
+        QTest::addRow("start %s", bad) << "Rent"
+                                       << "450"
+                                       << ""
+                                       << "" << bad << "" << start;
     }
-    QTest::newRow("bad start before a bad end") << "Rent" << "450" << "" << "" << "2025/01" << "2025/01" << start;
+    QTest::newRow("bad start before a bad end") << "Rent"
+                                                << "450"
+                                                << ""
+                                                << ""
+                                                << "2025/01"
+                                                << "2025/01" << start;
     for (const char* bad : {"2025-13", "2025/01", "202501", "1899-12", "2101-01"}) {
-        QTest::addRow("end %s", bad) << "Rent" << "450" << "" << "" << "2025-01" << bad << end;
+        QTest::addRow("end %s", bad) << "Rent"
+                                     << "450"
+                                     << ""
+                                     << ""
+                                     << "2025-01" << bad << end;
     }
 }
 
@@ -192,7 +276,8 @@ void RecurringDialogTest::refuses_the_first_fault() {
 
     OpenForm form;
     const QStringList typed = {name, amount, day, balance, start, end, "some notes"};
-    for (int i = 0; i < 7; ++i) form.type(FIELDS[i], typed[i]);
+    for (int i = 0; i < 7; ++i)
+        form.type(FIELDS[i], typed[i]);
     BoxCatcher boxes;
     form.click_save();
 
@@ -203,7 +288,8 @@ void RecurringDialogTest::refuses_the_first_fault() {
     QCOMPARE(boxes.owner(), form.dialog.get());
     QVERIFY(form.dialog->isVisible());
     QVERIFY(!form.dialog->result);
-    for (int i = 0; i < 7; ++i) QCOMPARE(form.field(FIELDS[i])->text(), typed[i]);
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(form.field(FIELDS[i])->text(), typed[i]);
 }
 
 void RecurringDialogTest::accepts_and_reads_data() {
@@ -218,24 +304,78 @@ void RecurringDialogTest::accepts_and_reads_data() {
     QTest::addColumn<QString>("want_start"); // empty: absent
     QTest::addColumn<QString>("want_end");
 
-    QTest::newRow("pound and commas") << "£1,234.50" << "1" << "" << "" << "" << 1234.5 << 1 << 0.0 << "" << "";
-    QTest::newRow("negative amount") << "-20" << "" << "" << "" << "" << -20.0 << 0 << 0.0 << "" << "";
-    QTest::newRow("zero amount, day 31") << "0" << "31" << "" << "" << "" << 0.0 << 31 << 0.0 << "" << "";
-    QTest::newRow("day with spaces around") << "10" << " 7 " << "" << "" << "" << 10.0 << 7 << 0.0 << "" << "";
-    QTest::newRow("balance with pound and commas") << "10" << "" << "£2,880.00" << "" << "" << 10.0 << 0 << 2880.0
-                                                   << "" << "";
-    QTest::newRow("negative balance") << "10" << "" << "-12.50" << "" << "" << 10.0 << 0 << -12.5 << "" << "";
-    QTest::newRow("blank balance of spaces") << "10" << "" << "   " << "" << "" << 10.0 << 0 << 0.0 << "" << "";
-    QTest::newRow("month without leading zero") << "10" << "" << "" << "2025-1" << "2025-1" << 10.0 << 0 << 0.0
-                                                << "2025-01" << "2025-01";
-    QTest::newRow("month of three digits") << "10" << "" << "" << "2025-001" << "" << 10.0 << 0 << 0.0
-                                           << "2025-01" << "";
-    QTest::newRow("month with spaces around") << "10" << "" << "" << " 2025-01 " << " 2029-04 " << 10.0 << 0
-                                              << 0.0 << "2025-01" << "2029-04";
-    QTest::newRow("first and last years") << "10" << "" << "" << "1900-01" << "2100-12" << 10.0 << 0 << 0.0
-                                          << "1900-01" << "2100-12";
-    QTest::newRow("start after last payment") << "10" << "" << "" << "2030-01" << "2025-01" << 10.0 << 0 << 0.0
-                                              << "2030-01" << "2025-01";
+    QTest::newRow("pound and commas") << "£1,234.50"
+                                      << "1"
+                                      << ""
+                                      << ""
+                                      << "" << 1234.5 << 1 << 0.0 << ""
+                                      << "";
+    QTest::newRow("negative amount") << "-20"
+                                     << ""
+                                     << ""
+                                     << ""
+                                     << "" << -20.0 << 0 << 0.0 << ""
+                                     << "";
+    QTest::newRow("zero amount, day 31") << "0"
+                                         << "31"
+                                         << ""
+                                         << ""
+                                         << "" << 0.0 << 31 << 0.0 << ""
+                                         << "";
+    QTest::newRow("day with spaces around") << "10"
+                                            << " 7 "
+                                            << ""
+                                            << ""
+                                            << "" << 10.0 << 7 << 0.0 << ""
+                                            << "";
+    QTest::newRow("balance with pound and commas") << "10"
+                                                   << ""
+                                                   << "£2,880.00"
+                                                   << ""
+                                                   << "" << 10.0 << 0 << 2880.0 << ""
+                                                   << "";
+    QTest::newRow("negative balance") << "10"
+                                      << ""
+                                      << "-12.50"
+                                      << ""
+                                      << "" << 10.0 << 0 << -12.5 << ""
+                                      << "";
+    QTest::newRow("blank balance of spaces") << "10"
+                                             << ""
+                                             << "   "
+                                             << ""
+                                             << "" << 10.0 << 0 << 0.0 << ""
+                                             << "";
+    QTest::newRow("month without leading zero") << "10"
+                                                << ""
+                                                << ""
+                                                << "2025-1"
+                                                << "2025-1" << 10.0 << 0 << 0.0 << "2025-01"
+                                                << "2025-01";
+    QTest::newRow("month of three digits") << "10"
+                                           << ""
+                                           << ""
+                                           << "2025-001"
+                                           << "" << 10.0 << 0 << 0.0 << "2025-01"
+                                           << "";
+    QTest::newRow("month with spaces around") << "10"
+                                              << ""
+                                              << ""
+                                              << " 2025-01 "
+                                              << " 2029-04 " << 10.0 << 0 << 0.0 << "2025-01"
+                                              << "2029-04";
+    QTest::newRow("first and last years") << "10"
+                                          << ""
+                                          << ""
+                                          << "1900-01"
+                                          << "2100-12" << 10.0 << 0 << 0.0 << "1900-01"
+                                          << "2100-12";
+    QTest::newRow("start after last payment") << "10"
+                                              << ""
+                                              << ""
+                                              << "2030-01"
+                                              << "2025-01" << 10.0 << 0 << 0.0 << "2030-01"
+                                              << "2025-01";
 }
 
 void RecurringDialogTest::accepts_and_reads() {
@@ -285,8 +425,8 @@ void RecurringDialogTest::return_saves_and_gives_the_whole_result() {
 
     QVERIFY(!form.dialog->isVisible());
     QVERIFY(form.dialog->result);
-    const RecurringFormResult want{"Council Tax", 1234.5, "direct_debit", 15, 0.0, "2025-04", std::nullopt,
-                                   "band C", 1};
+    const RecurringFormResult want{"Council Tax", 1234.5,       "direct_debit", 15, 0.0,
+                                   "2025-04",     std::nullopt, "band C",       1};
     QCOMPARE(*form.dialog->result, want);
 }
 
@@ -297,14 +437,16 @@ void RecurringDialogTest::prefill_from_a_stored_payment() {
     OpenForm edit(card, "Edit Payment");
     QCOMPARE(edit.dialog->windowTitle(), QString("Edit Payment"));
     const QStringList want = {"Visa", "1234.50", "28", "-12.50", "2025-01", "2029-04", "min payment"};
-    for (int i = 0; i < 7; ++i) QCOMPARE(edit.field(FIELDS[i])->text(), want[i]);
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(edit.field(FIELDS[i])->text(), want[i]);
     QCOMPARE(edit.menu()->currentText(), QString("Credit Card"));
     QVERIFY(edit.active_box()->isChecked());
 
     const RecurringPayment bare = stored_payment("Gym", 0, "other", std::nullopt, "", "", 0, "");
     OpenForm empty_fields(bare, "Edit Payment");
     const QStringList want_bare = {"Gym", "0.00", "", "", "", "", ""};
-    for (int i = 0; i < 7; ++i) QCOMPARE(empty_fields.field(FIELDS[i])->text(), want_bare[i]);
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(empty_fields.field(FIELDS[i])->text(), want_bare[i]);
 
     RecurringPayment day_zero = bare;
     day_zero.day_of_month = 0;

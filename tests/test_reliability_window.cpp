@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString missing_logo() { return QStringLiteral("/nonexistent/logo.png"); }
+QString missing_logo() {
+    return QStringLiteral("/nonexistent/logo.png");
+}
 
 /// Answers the next message box, allowing for a store call that first waits out its busy timeout.
 void answer_slow_box(SeenBox* seen) {
@@ -62,7 +64,8 @@ void ReliabilityWindowTest::starts_on_files_the_store_can_use() {
         paylune::reliability::put_file(file, "");
     } else {
         RawDb(file).exec(
-            "CREATE TABLE months (id INTEGER PRIMARY KEY AUTOINCREMENT, year INTEGER NOT NULL, month INTEGER NOT NULL,"
+            "CREATE TABLE months (id INTEGER PRIMARY KEY AUTOINCREMENT, year INTEGER NOT NULL, month INTEGER "
+            "NOT NULL,"
             " income REAL DEFAULT 0, savings_from_previous REAL DEFAULT 0, is_closed INTEGER DEFAULT 0,"
             " notes TEXT DEFAULT NULL, UNIQUE(year, month));"
             "CREATE TABLE month_entries (id INTEGER PRIMARY KEY AUTOINCREMENT, month_id INTEGER NOT NULL,"
@@ -81,7 +84,8 @@ void ReliabilityWindowTest::starts_on_files_the_store_can_use() {
     auto* tree = view->findChild<QTreeWidget*>("_tree");
     QCOMPARE(column_texts(tree, 0), kind == "empty" ? QStringList{} : QStringList{"Rent"});
     if (kind == "earlier") {
-        // The paid entry of the earlier layout counts at its scheduled amount until the upgrade's column is set.
+        // The paid entry of the earlier layout counts at its scheduled amount until the upgrade's column is
+        // set.
         QCOMPARE(view->findChild<QLabel*>("card_remaining")->text(), QString("£1,300.00"));
     }
     set_fixed_clock(std::nullopt);
@@ -90,8 +94,10 @@ void ReliabilityWindowTest::starts_on_files_the_store_can_use() {
 void ReliabilityWindowTest::start_up_on_a_damaged_file_fails_and_keeps_its_bytes_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("store cut in half") << "cut" << "database disk image is malformed";
-    QTest::newRow("data is a regular file") << "data file" << "Cannot create the folder";
+    QTest::newRow("store cut in half") << "cut"
+                                       << "database disk image is malformed";
+    QTest::newRow("data is a regular file") << "data file"
+                                            << "Cannot create the folder";
 }
 
 void ReliabilityWindowTest::start_up_on_a_damaged_file_fails_and_keeps_its_bytes() {
@@ -104,7 +110,8 @@ void ReliabilityWindowTest::start_up_on_a_damaged_file_fails_and_keeps_its_bytes
     if (kind == "cut") {
         init_db();
         MonthRecord june = get_or_create_month(2025, 6);
-        for (int i = 0; i < 60; ++i) add_month_entry(june.id, "Entry " + std::to_string(i) + std::string(150, '.'), i, "other", 1);
+        for (int i = 0; i < 60; ++i)
+            add_month_entry(june.id, "Entry " + std::to_string(i) + std::string(150, '.'), i, "other", 1);
         std::string whole = file_bytes(file);
         paylune::reliability::put_file(file, whole.substr(0, whole.size() / 2));
     } else {
@@ -181,7 +188,8 @@ void ReliabilityWindowTest::locked_file_abandons_an_added_entry_until_released()
 
 void ReliabilityWindowTest::awkward_names_show_as_stored_in_the_tables() {
     std::string long_name;
-    for (int i = 0; i < 2500; ++i) long_name += "Ab\u20ac\U0001F600";
+    for (int i = 0; i < 2500; ++i)
+        long_name += "Ab\u20ac\U0001F600";
     const std::vector<std::string> names = {
         long_name,
         "O'Brien \"Quoted\"; semi;",
@@ -201,15 +209,18 @@ void ReliabilityWindowTest::awkward_names_show_as_stored_in_the_tables() {
     {
         RawDb db(db_path());
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db.handle(), "INSERT INTO month_entries (month_id, name, amount, category, day_of_month) "
-                                        "VALUES (?, ?, 1, 'other', 2)", -1, &stmt, nullptr);
+        sqlite3_prepare_v2(db.handle(),
+                           "INSERT INTO month_entries (month_id, name, amount, category, day_of_month) "
+                           "VALUES (?, ?, 1, 'other', 2)",
+                           -1, &stmt, nullptr);
         sqlite3_bind_int64(stmt, 1, december.id);
         sqlite3_bind_text(stmt, 2, not_utf8.data(), static_cast<int>(not_utf8.size()), SQLITE_TRANSIENT);
         QCOMPARE(sqlite3_step(stmt), SQLITE_DONE);
         sqlite3_finalize(stmt);
     }
     QStringList expected;
-    for (const auto& name : names) expected << QString::fromStdString(name);
+    for (const auto& name : names)
+        expected << QString::fromStdString(name);
 
     fixture.open();
     // The table orders by day, then name; the entry of bytes that are no UTF-8 has day 2, so comes last.

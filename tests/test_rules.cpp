@@ -21,10 +21,11 @@ constexpr std::int64_t LEAST = std::numeric_limits<std::int64_t>::min();
 
 TEST(Month, KeysHaveFourYearDigitsAndTwoMonthDigits) {
     const std::tuple<std::int64_t, std::int64_t, const char*> cases[] = {
-        {2025, 6, "2025-06"}, {2025, 12, "2025-12"}, {999, 12, "0999-12"}, {1000, 1, "1000-01"},
-        {9999, 12, "9999-12"}, {10000, 1, "10000-01"},
+        {2025, 6, "2025-06"}, {2025, 12, "2025-12"}, {999, 12, "0999-12"},
+        {1000, 1, "1000-01"}, {9999, 12, "9999-12"}, {10000, 1, "10000-01"},
     };
-    for (const auto& [year, month, key] : cases) EXPECT_EQ(month_key(year, month), key) << year << "-" << month;
+    for (const auto& [year, month, key] : cases)
+        EXPECT_EQ(month_key(year, month), key) << year << "-" << month;
 }
 
 TEST(Month, ReadsTwoWholeNumbersAroundOneDash) {
@@ -42,7 +43,8 @@ TEST(Month, ReadsTwoWholeNumbersAroundOneDash) {
         {"", std::nullopt},
         {"99999999999999999999-1", std::nullopt},
     };
-    for (const auto& [text, month] : cases) EXPECT_EQ(read_month_key(text), month) << "[" << text << "]";
+    for (const auto& [text, month] : cases)
+        EXPECT_EQ(read_month_key(text), month) << "[" << text << "]";
 }
 
 TEST(Month, StepsStopAtTheFirstAndLastFourDigitYear) {
@@ -86,12 +88,8 @@ TEST(Month, EveryKeyInsideTheStepYearsSortsAsItsDate) {
 
 TEST(Month, MonthsBetweenTwoMonthsForAnyYear) {
     const std::tuple<YearMonth, YearMonth, std::int64_t> cases[] = {
-        {{2025, 6}, {2025, 9}, 3},
-        {{2025, 9}, {2025, 6}, -3},
-        {{2025, 11}, {2026, 2}, 3},
-        {{2025, 6}, {2025, 6}, 0},
-        {{2025, 6}, {MOST, 12}, MOST},
-        {{2025, 6}, {LEAST, 1}, LEAST},
+        {{2025, 6}, {2025, 9}, 3}, {{2025, 9}, {2025, 6}, -3},    {{2025, 11}, {2026, 2}, 3},
+        {{2025, 6}, {2025, 6}, 0}, {{2025, 6}, {MOST, 12}, MOST}, {{2025, 6}, {LEAST, 1}, LEAST},
     };
     for (const auto& [from, to, months] : cases)
         EXPECT_EQ(months_between(from, to), months) << month_key(from) << " to " << month_key(to);
@@ -174,10 +172,12 @@ TEST_F(CategoryStoreTest, TheStoreListsAMonthInTheOrderTheReportsGroupIt) {
     for (const char* key : {"other", "home_insurance", "variable", "loan", "credit_card", "direct_debit"})
         add_month_entry(june.id, "Same", 1, key, 5);
     std::vector<std::string> stored;
-    for (const MonthEntry& entry : get_month_entries(june.id)) stored.push_back(entry.category.value_or(""));
+    for (const MonthEntry& entry : get_month_entries(june.id))
+        stored.push_back(entry.category.value_or(""));
     std::vector<std::string> grouped;
     for (const auto& [key, group] : report::_group(get_month_entries(june.id)))
-        for (const MonthEntry& entry : group) grouped.push_back(entry.category.value_or(""));
+        for (const MonthEntry& entry : group)
+            grouped.push_back(entry.category.value_or(""));
     EXPECT_EQ(stored, grouped);
     EXPECT_EQ(std::vector<std::string>(stored.begin(), stored.begin() + 4),
               (std::vector<std::string>{"direct_debit", "credit_card", "loan", "variable"}));
@@ -211,15 +211,15 @@ MonthEntry entry_of(const std::string& name, double amount, std::optional<std::i
 
 const std::string RULE_48 = [] {
     std::string line;
-    for (int i = 0; i < 48; ++i) line += "\u2500";
+    for (int i = 0; i < 48; ++i)
+        line += "\u2500";
     return line;
 }();
 
 TEST(HistoryText, TheWholeDetailOfAMonth) {
     const MonthSummary summary{2500, 1000.5, 1180.75, 995, 185.75, 1319.25, 2319.75};
-    const std::string text =
-        history_detail_text(summary, {entry_of("Mortgage", 950, 1, 1, std::nullopt),
-                                      entry_of("Gym", 30, 15, 0, std::nullopt)});
+    const std::string text = history_detail_text(
+        summary, {entry_of("Mortgage", 950, 1, 1, std::nullopt), entry_of("Gym", 30, 15, 0, std::nullopt)});
     EXPECT_EQ(text, "Income:              \u00a3  2,500.00\n"
                     "Savings brought in:  \u00a3  1,000.50\n"
                     "\n"
@@ -246,16 +246,20 @@ TEST(HistoryText, OneLinePerEntry) {
         // A paid amount counts only on a paid entry, and only when it is not zero.
         {entry_of("Rent", 950, 1, 0, 900.0), "  Rent                        \u00a3  950.00  D 1  UNPAID"},
         {entry_of("Rent", 950, 1, 1, 0.0), "  Rent                        \u00a3  950.00  D 1  PAID  "},
-        {entry_of("Odd flag", 5, 31, 2, std::nullopt), "  Odd flag                    \u00a3    5.00  D31  PAID  "},
+        {entry_of("Odd flag", 5, 31, 2, std::nullopt),
+         "  Odd flag                    \u00a3    5.00  D31  PAID  "},
         {entry_of("No day", 5, std::nullopt, std::nullopt, std::nullopt),
          "  No day                      \u00a3    5.00       UNPAID"},
-        {entry_of("Day nought", 5, 0, 0, std::nullopt), "  Day nought                  \u00a3    5.00       UNPAID"},
+        {entry_of("Day nought", 5, 0, 0, std::nullopt),
+         "  Day nought                  \u00a3    5.00       UNPAID"},
         {entry_of("A name longer than twenty-six characters", 5, 3, 0, std::nullopt),
          "  A name longer than twenty-  \u00a3    5.00  D 3  UNPAID"},
         {entry_of("Caf\u00e9 cr\u00e8me \U0001F600", 3.5, std::nullopt, 0, std::nullopt),
          "  Caf\u00e9 cr\u00e8me \U0001F600                \u00a3    3.50       UNPAID"},
-        {entry_of("Big", 1234567.5, 12, 0, std::nullopt), "  Big                         \u00a31,234,567.50  D12  UNPAID"},
-        {entry_of("Refund", -12.5, 2, 0, std::nullopt), "  Refund                      \u00a3  -12.50  D 2  UNPAID"},
+        {entry_of("Big", 1234567.5, 12, 0, std::nullopt),
+         "  Big                         \u00a31,234,567.50  D12  UNPAID"},
+        {entry_of("Refund", -12.5, 2, 0, std::nullopt),
+         "  Refund                      \u00a3  -12.50  D 2  UNPAID"},
     };
     for (const Case& c : cases) {
         const std::string text = history_detail_text({}, {c.entry});
@@ -275,7 +279,8 @@ class MonthEdgeStoreTest : public StoreTest {};
 
 TEST_F(MonthEdgeStoreTest, OpensTheFirstAndLastMonthWithoutLookingPastThem) {
     // A month before the first one, as another program might have stored it, is not carried from.
-    RawDb(file()).exec("INSERT INTO months (year, month, income, savings_from_previous) VALUES (999, 12, 500, 0)");
+    RawDb(file()).exec(
+        "INSERT INTO months (year, month, income, savings_from_previous) VALUES (999, 12, 500, 0)");
     add_recurring_payment("Ended", 10, "other", 1, std::nullopt, std::string("2026-06"), 0, "");
     add_recurring_payment("Open", 20, "loan", 2, std::nullopt, std::nullopt, 0, "");
 
@@ -292,7 +297,8 @@ TEST_F(MonthEdgeStoreTest, OpensTheFirstAndLastMonthWithoutLookingPastThem) {
 
 TEST_F(MonthEdgeStoreTest, RefusesToCreateAMonthOutsideTheFourDigitYears) {
     add_recurring_payment("Ended", 10, "other", 1, std::nullopt, std::string("2026-06"), 0, "");
-    const std::pair<std::int64_t, std::int64_t> outside[] = {{10000, 1}, {999, 12}, {2025, 13}, {2025, 0}, {-1, 6}};
+    const std::pair<std::int64_t, std::int64_t> outside[] = {
+        {10000, 1}, {999, 12}, {2025, 13}, {2025, 0}, {-1, 6}};
     for (const auto& [year, month] : outside) {
         try {
             get_or_create_month(year, month);

@@ -20,7 +20,9 @@ const QString WORKBOOK = QStringLiteral("Excel workbook (*.xlsx)");
 const QString PAGE = QStringLiteral("HTML file (*.html)");
 const QString TEXT = QStringLiteral("Text file (*.txt)");
 
-QString qpath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+QString qpath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
 
 /// Arms the next save dialog: records the folder it opened in, then hands it to act (which may accept).
 void on_save_dialog(QString* opened_in, std::function<void(QFileDialog*)> act = {}) {
@@ -86,14 +88,22 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("starts_with");
-        QTest::newRow("page chosen, bare name") << "June" << PAGE << "June.html" << "<!DOCTYPE html>";
-        QTest::newRow("text chosen, bare name") << "June" << TEXT << "June.txt" << "=====";
-        QTest::newRow("workbook chosen, bare name") << "June" << WORKBOOK << "June.xlsx" << "PK";
-        QTest::newRow("typed .txt beats the page type") << "June.txt" << PAGE << "June.txt" << "=====";
-        QTest::newRow("typed .XLSX beats the text type") << "June.XLSX" << TEXT << "June.XLSX" << "PK";
-        QTest::newRow("other extension is text") << "June.backup" << PAGE << "June.backup" << "=====";
-        QTest::newRow("trailing dot is an extension") << "June." << PAGE << "June." << "=====";
-        QTest::newRow("no type given keeps the name") << "June" << QString() << "June" << "=====";
+        QTest::newRow("page chosen, bare name") << "June" << PAGE << "June.html"
+                                                << "<!DOCTYPE html>";
+        QTest::newRow("text chosen, bare name") << "June" << TEXT << "June.txt"
+                                                << "=====";
+        QTest::newRow("workbook chosen, bare name") << "June" << WORKBOOK << "June.xlsx"
+                                                    << "PK";
+        QTest::newRow("typed .txt beats the page type") << "June.txt" << PAGE << "June.txt"
+                                                        << "=====";
+        QTest::newRow("typed .XLSX beats the text type") << "June.XLSX" << TEXT << "June.XLSX"
+                                                         << "PK";
+        QTest::newRow("other extension is text") << "June.backup" << PAGE << "June.backup"
+                                                 << "=====";
+        QTest::newRow("trailing dot is an extension") << "June." << PAGE << "June."
+                                                      << "=====";
+        QTest::newRow("no type given keeps the name") << "June" << QString() << "June"
+                                                      << "=====";
     }
     void bare_name_takes_the_chosen_types_extension() {
         QFETCH(QString, typed);

@@ -91,7 +91,8 @@ void ShortcutsTest::each_shortcut_does_what_its_button_does() {
          [](WindowFixture&) { QCOMPARE(entry_state("Netflix"), QString("unpaid")); }},
         {"delete without a row", "dashboard", "", Qt::Key_Delete, "Select", "Select an entry first."},
         {"mark paid", "dashboard", "Netflix", Qt::CTRL | Qt::Key_M, "Mark as Paid", ""},
-        {"mark paid without a row", "dashboard", "", Qt::CTRL | Qt::Key_M, "Select", "Select an entry first."},
+        {"mark paid without a row", "dashboard", "", Qt::CTRL | Qt::Key_M, "Select",
+         "Select an entry first."},
         {"unmark", "dashboard", "Rent", Qt::CTRL | Qt::SHIFT | Qt::Key_M, "", "",
          [](WindowFixture&) { QCOMPARE(entry_state("Rent"), QString("unpaid")); }},
         {"unmark without a row", "dashboard", "", Qt::CTRL | Qt::SHIFT | Qt::Key_M, "Select",
@@ -116,7 +117,9 @@ void ShortcutsTest::each_shortcut_does_what_its_button_does() {
          "Delete 'Gym'?\n\nThis won't affect past month entries.",
          [](WindowFixture&) { QCOMPARE(get_all_recurring_payments().size(), std::size_t(1)); }},
         {"toggle active", "payments", "Gym", Qt::CTRL | Qt::Key_T, "", "",
-         [](WindowFixture&) { QCOMPARE(get_all_recurring_payments().front().is_active, std::optional<std::int64_t>(0)); }},
+         [](WindowFixture&) {
+             QCOMPARE(get_all_recurring_payments().front().is_active, std::optional<std::int64_t>(0));
+         }},
         {"toggle without a row", "payments", "", Qt::CTRL | Qt::Key_T, "Select", "Select a payment first."},
         {"payment history", "payments", "Gym", Qt::CTRL | Qt::Key_H, "History: Gym", ""},
         {"payment history without a row", "payments", "", Qt::CTRL | Qt::Key_H, "Select",
@@ -242,8 +245,9 @@ void ShortcutsTest::export_goes_through_the_save_dialog_with_the_month_read_afre
 
 void ShortcutsTest::window_keys_switch_screens_and_quit() {
     WindowFixture window;
-    const std::vector<std::pair<QKeySequence, QString>> keys = {
-        {Qt::CTRL | Qt::Key_2, "payments"}, {Qt::CTRL | Qt::Key_3, "history"}, {Qt::CTRL | Qt::Key_1, "dashboard"}};
+    const std::vector<std::pair<QKeySequence, QString>> keys = {{Qt::CTRL | Qt::Key_2, "payments"},
+                                                                {Qt::CTRL | Qt::Key_3, "history"},
+                                                                {Qt::CTRL | Qt::Key_1, "dashboard"}};
     for (const auto& [key, screen] : keys) {
         press(window.app.get(), key);
         QCOMPARE(window.app->active_view(), std::optional<QString>(screen));
@@ -263,11 +267,15 @@ void ShortcutsTest::context_menus_list_the_commands_valid_there() {
         QStringList keys;
     };
     const std::vector<MenuCase> cases = {
-        {"dashboard", "Netflix",
+        {"dashboard",
+         "Netflix",
          {"add_entry", "edit_entry", "delete_entry", "mark_paid", "unmark_paid", "update_from_recurring",
           "import_statement", "export_month", "refresh"}},
-        {"dashboard", "", {"add_entry", "update_from_recurring", "import_statement", "export_month", "refresh"}},
-        {"payments", "Gym",
+        {"dashboard",
+         "",
+         {"add_entry", "update_from_recurring", "import_statement", "export_month", "refresh"}},
+        {"payments",
+         "Gym",
          {"add_payment", "edit_payment", "delete_payment", "toggle_active", "payment_history", "refresh"}},
         {"payments", "", {"add_payment", "refresh"}},
         {"history", "June 2025", {"export_month", "refresh", "trend"}},
@@ -286,7 +294,8 @@ void ShortcutsTest::context_menus_list_the_commands_valid_there() {
         QPoint at(10, tree->viewport()->height() - 3);
         select_row(tree, tree->topLevelItem(0)->text(0));
         for (int r = 0; r < tree->topLevelItemCount(); ++r)
-            if (tree->topLevelItem(r)->text(0) == c.row) at = tree->visualItemRect(tree->topLevelItem(r)).center();
+            if (tree->topLevelItem(r)->text(0) == c.row)
+                at = tree->visualItemRect(tree->topLevelItem(r)).center();
         QStringList listed;
         for (QAction* action : actions->context_actions(tree, at)) {
             listed << action->objectName();
@@ -314,7 +323,8 @@ void ShortcutsTest::right_click_selects_the_row_and_shows_its_menu() {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) return;
         menu_seen = true;
-        for (QAction* action : menu->actions()) entries << action->text() + "|" + action->shortcut().toString();
+        for (QAction* action : menu->actions())
+            entries << action->text() + "|" + action->shortcut().toString();
         // Choosing "Unmark" from the menu runs it on the row clicked.
         for (QAction* action : menu->actions())
             if (action->objectName() == "unmark_paid") {

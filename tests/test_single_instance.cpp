@@ -52,7 +52,8 @@ void SingleInstanceTest::a_later_start_brings_the_window_back_and_exits_0() {
     window.setObjectName("window");
     window.showMinimized();
     QVERIFY(window.isMinimized());
-    connect(&running, &SingleInstance::raise_requested, &window, [&window] { paylune::bring_to_front(window); });
+    connect(&running, &SingleInstance::raise_requested, &window,
+            [&window] { paylune::bring_to_front(window); });
     QSignalSpy asked(&running, &SingleInstance::raise_requested);
 
     QProcess* later = start_program(data, this);

@@ -27,14 +27,15 @@ INSERT INTO month_entries (month_id, recurring_payment_id, name, amount, categor
 INSERT INTO month_entries (month_id, name, amount, category, notes) VALUES (1, 'Gifts', 40.5, 'variable', 'Dad');
 )";
 
-const std::vector<std::string> CURRENT_ENTRY_COLUMNS = {"id",       "month_id",     "recurring_payment_id",
-                                                        "name",     "amount",       "amount_paid",
-                                                        "category", "day_of_month", "is_paid",
+const std::vector<std::string> CURRENT_ENTRY_COLUMNS = {"id",        "month_id",     "recurring_payment_id",
+                                                        "name",      "amount",       "amount_paid",
+                                                        "category",  "day_of_month", "is_paid",
                                                         "date_paid", "notes"};
 
 std::vector<std::string> sorted_names(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder)) names.push_back(item.path().filename());
+    for (const auto& item : fs::directory_iterator(folder))
+        names.push_back(item.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -42,7 +43,8 @@ std::vector<std::string> sorted_names(const fs::path& folder) {
 std::string random_bytes(std::size_t count, unsigned seed) {
     std::mt19937 random(seed);
     std::string bytes(count, '\0');
-    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    for (char& c : bytes)
+        c = static_cast<char>(random() & 0xFF);
     return bytes;
 }
 
@@ -86,8 +88,10 @@ TEST_F(StartupFiles, FirstStartCreatesTheFolderFileAndTables) {
     ASSERT_TRUE(fs::is_regular_file(_db));
     RawDb db(_db);
     EXPECT_EQ(db.column_names("month_entries"), CURRENT_ENTRY_COLUMNS);
-    EXPECT_EQ(db.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
-              (std::vector<std::vector<std::string>>{{"month_entries"}, {"months"}, {"recurring_payments"}}));
+    EXPECT_EQ(
+        db.rows(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+        (std::vector<std::vector<std::string>>{{"month_entries"}, {"months"}, {"recurring_payments"}}));
 }
 
 TEST_F(StartupFiles, ZeroLengthFileBecomesAnEmptyStore) {
@@ -111,8 +115,9 @@ TEST_F(StartupFiles, CurrentStoreIsLeftByteForByte) {
 
 TEST_F(StartupFiles, EarlierLayoutGainsAmountPaidAtTheEndAndKeepsItsData) {
     make_earlier_store();
-    const char* const ROWS = "SELECT id, month_id, recurring_payment_id, name, amount, category, day_of_month, "
-                             "is_paid, date_paid, notes FROM month_entries ORDER BY id";
+    const char* const ROWS =
+        "SELECT id, month_id, recurring_payment_id, name, amount, category, day_of_month, "
+        "is_paid, date_paid, notes FROM month_entries ORDER BY id";
     auto entries_before = RawDb(_db).rows(ROWS);
     auto months_before = RawDb(_db).rows("SELECT * FROM months");
     auto payments_before = RawDb(_db).rows("SELECT * FROM recurring_payments");
@@ -163,7 +168,8 @@ TEST_F(StartupFiles, ExtraTablesAndColumnsOfItsOwnAreKept) {
     add_month_entry(july.id, "Holiday", 300, "other", 20);
     RawDb db(_db);
     EXPECT_EQ(db.rows("SELECT text FROM my_notes"), (std::vector<std::vector<std::string>>{{"keep me"}}));
-    EXPECT_EQ(db.rows("SELECT DISTINCT colour FROM month_entries"), (std::vector<std::vector<std::string>>{{"blue"}}));
+    EXPECT_EQ(db.rows("SELECT DISTINCT colour FROM month_entries"),
+              (std::vector<std::vector<std::string>>{{"blue"}}));
     EXPECT_EQ(db.rows("SELECT mood FROM months WHERE year = 2025 AND month = 6"),
               (std::vector<std::vector<std::string>>{{"fine"}}));
 }
@@ -182,7 +188,8 @@ protected:
             return std::string("SQLite format 3\0", 16) + random_bytes(4080, 11);
         // A real store cut short.
         make_current_store();
-        for (int i = 0; i < 40; ++i) add_month_entry(1, "Filler " + std::to_string(i) + std::string(200, 'x'), i, "other", 1);
+        for (int i = 0; i < 40; ++i)
+            add_month_entry(1, "Filler " + std::to_string(i) + std::string(200, 'x'), i, "other", 1);
         std::string whole = file_bytes(_db);
         fs::remove(_db);
         if (what == "a store cut to 50 bytes") return whole.substr(0, 50);
@@ -254,7 +261,8 @@ TEST_F(StartupPermissions, ReadOnlyFileOpensButRefusesEveryWrite) {
     const std::string before = file_bytes(_db);
     expect_unprivileged([&] {
         std::string problems = expect_text(store_failure([] { init_db(); }), "no failure", "init_db");
-        problems += expect_text(store_failure([] { get_or_create_month(2025, 6); }), "no failure", "reading June");
+        problems +=
+            expect_text(store_failure([] { get_or_create_month(2025, 6); }), "no failure", "reading June");
         problems += expect_text(store_failure([] { add_month_entry(1, "Gym", 30, "other", 5); }),
                                 "attempt to write a readonly database", "adding an entry");
         // The dashboard opens the current month at start-up; a month not on record cannot be opened.
@@ -271,7 +279,8 @@ TEST_F(StartupPermissions, ReadOnlyEarlierLayoutCannotBeUpgradedAndIsLeftAlone) 
     fs::permissions(_db, fs::perms(0444));
     const std::string before = file_bytes(_db);
     expect_unprivileged([&] {
-        return expect_text(store_failure([] { init_db(); }), "attempt to write a readonly database", "init_db");
+        return expect_text(store_failure([] { init_db(); }), "attempt to write a readonly database",
+                           "init_db");
     });
     EXPECT_EQ(file_bytes(_db), before);
 }

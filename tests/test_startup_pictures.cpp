@@ -46,7 +46,8 @@ QString soft_picture(const TempStore& store) {
 QImage smooth_scaling_of(const QString& path) {
     const QImage whole(path);
     return QPixmap::fromImage(whole)
-        .scaled(140, logo_height_for(whole.width(), whole.height()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled(140, logo_height_for(whole.width(), whole.height()), Qt::IgnoreAspectRatio,
+                Qt::SmoothTransformation)
         .toImage();
 }
 
@@ -84,7 +85,8 @@ private slots:
         const QIcon icon = app_icon();
         const QList<int> sizes = {16, 24, 32, 48, 64, 128};
         QList<QSize> expected;
-        for (int size : sizes) expected << QSize(size, size);
+        for (int size : sizes)
+            expected << QSize(size, size);
         QCOMPARE(icon.availableSizes(), expected);
         for (int size : sizes) {
             // As a pixmap, as the icon holds it (premultiplied, so partly transparent pixels round).

@@ -31,8 +31,9 @@ struct ImportFixture {
         view = std::make_unique<DashboardView>();
         const QString path = QString::fromStdString(file.string());
         set_open_path_prompt([path](QWidget*, const QString&, const QString& filters) {
-            return filters.contains("*.csv") && filters.contains("*.ofx") && filters.contains("*.qfx") ? path
-                                                                                                        : QString();
+            return filters.contains("*.csv") && filters.contains("*.ofx") && filters.contains("*.qfx")
+                       ? path
+                       : QString();
         });
     }
     ~ImportFixture() { set_open_path_prompt({}); }
@@ -41,13 +42,17 @@ struct ImportFixture {
         QStringList rows;
         for (const MonthEntry& e : get_month_entries(november.month.id))
             if (e.is_paid.value_or(0))
-                rows << QStringLiteral("%1 %2 %3").arg(QString::fromStdString(e.name)).arg(*e.amount_paid).arg(
-                            QString::fromStdString(e.date_paid.value_or("")));
+                rows << QStringLiteral("%1 %2 %3")
+                            .arg(QString::fromStdString(e.name))
+                            .arg(*e.amount_paid)
+                            .arg(QString::fromStdString(e.date_paid.value_or("")));
         return rows;
     }
 };
 
-QTreeWidget* tree(QWidget* dialog, const char* name) { return dialog->findChild<QTreeWidget*>(name); }
+QTreeWidget* tree(QWidget* dialog, const char* name) {
+    return dialog->findChild<QTreeWidget*>(name);
+}
 
 QList<bool> checks(QTreeWidget* tree) {
     QList<bool> states;
@@ -112,11 +117,11 @@ private slots:
         f.view->import_statement();
         QVERIFY(seen);
 
-        QCOMPARE(f.paid_rows(), (QStringList{"Council Tax 142 2026-11-01", "Mortgage 875.5 2026-11-02",
-                                             "Netflix 10.99 2026-11-12", "Spotify 10.99 2026-11-20",
-                                             "Water 38.4 2026-11-24", "Barclaycard 150 2026-11-15",
-                                             "Car Loan 210 2026-11-09", "AMAZON MARKETPLACE 23.47 2026-11-14",
-                                             "Electricity 91.2 2026-11-19"}));
+        QCOMPARE(f.paid_rows(),
+                 (QStringList{"Council Tax 142 2026-11-01", "Mortgage 875.5 2026-11-02",
+                              "Netflix 10.99 2026-11-12", "Spotify 10.99 2026-11-20", "Water 38.4 2026-11-24",
+                              "Barclaycard 150 2026-11-15", "Car Loan 210 2026-11-09",
+                              "AMAZON MARKETPLACE 23.47 2026-11-14", "Electricity 91.2 2026-11-19"}));
         const std::vector<MonthEntry> entries = get_month_entries(f.november.month.id);
         QCOMPARE(entries.size(), std::size_t{11});
         const auto amazon = std::find_if(entries.begin(), entries.end(),
@@ -127,7 +132,8 @@ private slots:
         QTreeWidget* table = f.view->findChild<QTreeWidget*>("_tree");
         QCOMPARE(table->topLevelItemCount(), 11);
         int paid = 0;
-        for (int r = 0; r < table->topLevelItemCount(); ++r) paid += table->topLevelItem(r)->text(5) == "✓ Paid";
+        for (int r = 0; r < table->topLevelItemCount(); ++r)
+            paid += table->topLevelItem(r)->text(5) == "✓ Paid";
         QCOMPARE(paid, 9);
     }
 
@@ -139,8 +145,10 @@ private slots:
             when_modal<StatementDialog>(
                 [&](StatementDialog* d) {
                     QCOMPARE(tree(d, "_matches_tree")->topLevelItemCount(), 7);
-                    if (escape) QTest::keyClick(d, Qt::Key_Escape);
-                    else click(d, "cancel_btn");
+                    if (escape)
+                        QTest::keyClick(d, Qt::Key_Escape);
+                    else
+                        click(d, "cancel_btn");
                 },
                 &seen);
             f.view->import_statement();
@@ -155,7 +163,8 @@ private slots:
 
     void aBadFileIsRefusedWithTheLineAndNothingChanges() {
         TempStore scratch;
-        const auto file = write_file(scratch, "bad.csv", "Date,Description,Amount\n01/11/2026,A,-1\n32/11/2026,B,-2\n");
+        const auto file =
+            write_file(scratch, "bad.csv", "Date,Description,Amount\n01/11/2026,A,-1\n32/11/2026,B,-2\n");
         ImportFixture f(file);
         const std::vector<MonthEntry> before = get_month_entries(f.november.month.id);
         SeenBox box;
@@ -163,7 +172,9 @@ private slots:
         f.view->import_statement();
         QVERIFY(box.shown);
         QCOMPARE(box.title, QString("Import Error"));
-        QCOMPARE(box.text, QString("Line 3: \"32/11/2026\" is not a date (use DD/MM/YYYY, YYYY-MM-DD or 01 Dec 2026)."));
+        QCOMPARE(
+            box.text,
+            QString("Line 3: \"32/11/2026\" is not a date (use DD/MM/YYYY, YYYY-MM-DD or 01 Dec 2026)."));
         QCOMPARE(get_month_entries(f.november.month.id), before);
     }
 
@@ -190,8 +201,9 @@ private slots:
                 // A date column that holds no dates: said at once, and Apply refuses it.
                 auto* date = d->findChild<QComboBox*>("_map_date");
                 date->setCurrentText("Ref");
-                QCOMPARE(d->findChild<QLabel*>("_mapping_note")->text(),
-                         QString("Line 2: \"A1\" is not a date (use DD/MM/YYYY, YYYY-MM-DD or 01 Dec 2026)."));
+                QCOMPARE(
+                    d->findChild<QLabel*>("_mapping_note")->text(),
+                    QString("Line 2: \"A1\" is not a date (use DD/MM/YYYY, YYYY-MM-DD or 01 Dec 2026)."));
                 QCOMPARE(matches->topLevelItemCount(), 0);
                 SeenBox refused;
                 answer_box(&refused);
@@ -206,7 +218,8 @@ private slots:
                 SeenBox nothing;
                 answer_box(&nothing);
                 click(d, "save_btn");
-                QCOMPARE(nothing.text, QString("Nothing is checked: check a match or a line to add, or press Cancel."));
+                QCOMPARE(nothing.text,
+                         QString("Nothing is checked: check a match or a line to add, or press Cancel."));
                 matches->topLevelItem(1)->setCheckState(0, Qt::Checked);
                 click(d, "save_btn");
             },

@@ -45,7 +45,8 @@ TEST(StatementDate, ReadsTheUkFormsAndRefusesTheRest) {
         {"Date", std::nullopt},
         {"01/12/2026 10:00", std::nullopt},
     };
-    for (const DateCase& c : cases) EXPECT_EQ(parse_statement_date(c.text), c.expected) << c.text;
+    for (const DateCase& c : cases)
+        EXPECT_EQ(parse_statement_date(c.text), c.expected) << c.text;
 }
 
 struct AmountCase {
@@ -55,15 +56,34 @@ struct AmountCase {
 
 TEST(StatementAmount, ReadsPoundsSeparatorsAndBracketsAndRefusesTheRest) {
     const AmountCase cases[] = {
-        {"12.50", 12.5},          {"-12.50", -12.5},     {"£1,234.56", 1234.56},  {"-£12.50", -12.5},
-        {"£-12.50", -12.5},       {"(12.50)", -12.5},    {"(£1,000)", -1000.0},   {" +3 ", 3.0},
-        {".5", 0.5},              {"1234567.891", 1234567.891},
-        {"1,23", std::nullopt},   {"12,3456", std::nullopt}, {",123", std::nullopt}, {"1.2.3", std::nullopt},
-        {"(-5)", std::nullopt},   {"--5", std::nullopt},  {"1e5", std::nullopt},   {"£", std::nullopt},
-        {"(12.50", std::nullopt}, {"12.", std::nullopt},  {"12 50", std::nullopt}, {"", std::nullopt},
-        {"nan", std::nullopt},    {"inf", std::nullopt},  {"12,50", std::nullopt},
+        {"12.50", 12.5},
+        {"-12.50", -12.5},
+        {"£1,234.56", 1234.56},
+        {"-£12.50", -12.5},
+        {"£-12.50", -12.5},
+        {"(12.50)", -12.5},
+        {"(£1,000)", -1000.0},
+        {" +3 ", 3.0},
+        {".5", 0.5},
+        {"1234567.891", 1234567.891},
+        {"1,23", std::nullopt},
+        {"12,3456", std::nullopt},
+        {",123", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"(-5)", std::nullopt},
+        {"--5", std::nullopt},
+        {"1e5", std::nullopt},
+        {"£", std::nullopt},
+        {"(12.50", std::nullopt},
+        {"12.", std::nullopt},
+        {"12 50", std::nullopt},
+        {"", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"12,50", std::nullopt},
     };
-    for (const AmountCase& c : cases) EXPECT_EQ(parse_statement_amount(c.text), c.expected) << c.text;
+    for (const AmountCase& c : cases)
+        EXPECT_EQ(parse_statement_amount(c.text), c.expected) << c.text;
 }
 
 TEST(StatementAmount, DoesNotFollowTheProcessLocale) {
@@ -135,7 +155,8 @@ TEST(StatementMapping, DetectsTheColumnsFromUkHeadings) {
     const MappingCase cases[] = {
         {{"Date", "Description", "Amount", "Balance"}, {0, 1, 2, -1, -1}, true},
         {{"Transaction Date", "Transaction Type", "Transaction Description", "Debit Amount", "Credit Amount"},
-         {0, 2, -1, 3, 4}, true},
+         {0, 2, -1, 3, 4},
+         true},
         {{"Date", "Details", "Money Out", "Money In"}, {0, 1, -1, 2, 3}, true},
         {{" DATE ", "PAYEE", "Paid out (£)", "Paid in (£)"}, {0, 1, -1, 2, 3}, true},
         {{"Date", "Name", "Amount (GBP)"}, {0, 1, 2, -1, -1}, true},
@@ -156,7 +177,7 @@ TEST(StatementMapping, DetectsTheColumnsFromUkHeadings) {
 
 TEST(StatementMapping, GuessesFromContentWhenTheHeadingsAreUnknownAndSaysItIsUnsure) {
     const BankStatement s = read_csv_statement("When,What,How much\n01/11/2026,NETFLIX.COM,-10.99\n"
-                                           "02/11/2026,TESCO,-5.00\n");
+                                               "02/11/2026,TESCO,-5.00\n");
     EXPECT_FALSE(s.mapping_sure);
     EXPECT_EQ(s.mapping, (ColumnMapping{0, 1, 2, -1, -1}));
     EXPECT_EQ(s.headings, (std::vector<std::string>{"When", "What", "How much"}));
@@ -171,7 +192,8 @@ TEST(StatementMapping, GuessesFromContentWhenTheHeadingsAreUnknownAndSaysItIsUns
 }
 
 TEST(StatementMapping, AChangedMappingReadsTheSameRecordsAgain) {
-    BankStatement s = read_csv_statement("Date,Payee,Name,Amount\n01/11/2026,Netflix,NETFLIX.COM AMSTERDAM,-10.99\n");
+    BankStatement s =
+        read_csv_statement("Date,Payee,Name,Amount\n01/11/2026,Netflix,NETFLIX.COM AMSTERDAM,-10.99\n");
     ColumnMapping other = s.mapping;
     other.description = 2;
     const std::vector<StatementLine> lines = apply_mapping(s.table, other);
@@ -189,16 +211,17 @@ struct Expected {
     const char* description_start;
 };
 const Expected NOVEMBER[] = {
-    {{2026, 10, 31}, -56.20, "TESCO STORES 2231"},     {{2026, 11, 1}, -142.00, "COUNCIL TAX DD"},
-    {{2026, 11, 2}, -875.50, "NATIONWIDE MORTGAGE"},   {{2026, 11, 9}, -210.00, "BLACK HORSE LTD"},
-    {{2026, 11, 12}, -10.99, "NETFLIX.COM"},           {{2026, 11, 14}, -23.47, "AMAZON MARKETPLACE"},
-    {{2026, 11, 15}, -150.00, "BARCLAYCARD"},          {{2026, 11, 19}, -91.20, "EDF ENERGY ELECTRICITY"},
-    {{2026, 11, 20}, -10.99, "SPOTIFY P2F3A1"},        {{2026, 11, 25}, -38.40, "THAMES WATER"},
+    {{2026, 10, 31}, -56.20, "TESCO STORES 2231"},   {{2026, 11, 1}, -142.00, "COUNCIL TAX DD"},
+    {{2026, 11, 2}, -875.50, "NATIONWIDE MORTGAGE"}, {{2026, 11, 9}, -210.00, "BLACK HORSE LTD"},
+    {{2026, 11, 12}, -10.99, "NETFLIX.COM"},         {{2026, 11, 14}, -23.47, "AMAZON MARKETPLACE"},
+    {{2026, 11, 15}, -150.00, "BARCLAYCARD"},        {{2026, 11, 19}, -91.20, "EDF ENERGY ELECTRICITY"},
+    {{2026, 11, 20}, -10.99, "SPOTIFY P2F3A1"},      {{2026, 11, 25}, -38.40, "THAMES WATER"},
     {{2026, 11, 28}, 2450.00, "SALARY ACME LTD"},
 };
 
 std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -206,9 +229,8 @@ class SampleStatement : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SampleStatement, HoldsTheElevenTransactionsOfNovember) {
     BankStatement s = read_statement(statement_sample(GetParam()));
-    std::sort(s.lines.begin(), s.lines.end(), [](const StatementLine& a, const StatementLine& b) {
-        return a.date < b.date;
-    });
+    std::sort(s.lines.begin(), s.lines.end(),
+              [](const StatementLine& a, const StatementLine& b) { return a.date < b.date; });
     ASSERT_EQ(s.lines.size(), std::size(NOVEMBER));
     for (std::size_t i = 0; i < s.lines.size(); ++i) {
         EXPECT_EQ(s.lines[i].date, NOVEMBER[i].date) << i;
@@ -265,8 +287,10 @@ TEST(SampleStatement, OfxDatesDoNotMoveWithTheTimeZone) {
         const BankStatement q = read_statement(statement_sample("november.qfx"));
         EXPECT_EQ(q.lines[10].date, (CivilDate{2026, 11, 28})) << zone;
     }
-    if (before) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
+    if (before)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 
@@ -278,8 +302,9 @@ struct RefusedFile {
 
 TEST(StatementFile, RefusesBadFilesWithTheLineAndTheProblem) {
     TempFolder folder;
-    const std::string header = "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
-                               "<BANKTRANLIST>\n";
+    const std::string header =
+        "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
+        "<BANKTRANLIST>\n";
     const RefusedFile cases[] = {
         {"empty.csv", "", "The file is empty."},
         {"empty.ofx", "", "The file is empty."},
@@ -318,7 +343,8 @@ TEST(StatementFile, RefusesAFileOf100MegabytesBeforeReadingIt) {
             read_statement(file);
             ADD_FAILURE() << name << ": read without complaint";
         } catch (const StatementError& refused) {
-            EXPECT_EQ(std::string(refused.what()), "The file is 100 MB; a statement larger than 10 MB is not read.");
+            EXPECT_EQ(std::string(refused.what()),
+                      "The file is 100 MB; a statement larger than 10 MB is not read.");
         }
     }
     EXPECT_THROW(read_statement(folder.path() / "missing.csv"), StatementError);

@@ -18,8 +18,8 @@ using testing::RawDb;
 using testing::Rows;
 using testing::statement_sample;
 
-const std::string ENTRY_ROWS =
-    "SELECT name, amount, category, day_of_month, is_paid, amount_paid, date_paid FROM month_entries ORDER BY id";
+const std::string ENTRY_ROWS = "SELECT name, amount, category, day_of_month, is_paid, amount_paid, date_paid "
+                               "FROM month_entries ORDER BY id";
 
 class StatementStore : public testing::StoreTest {
 protected:
@@ -29,7 +29,8 @@ protected:
     }
     Rows entry_rows() { return RawDb(file()).rows(ENTRY_ROWS); }
     Rows paid_state(const std::string& name) {
-        return RawDb(file()).rows("SELECT is_paid, amount_paid, date_paid FROM month_entries WHERE name = '" + name + "'");
+        return RawDb(file()).rows("SELECT is_paid, amount_paid, date_paid FROM month_entries WHERE name = '" +
+                                  name + "'");
     }
     std::int64_t id(const std::string& name) { return november.ids.at(name); }
 
@@ -38,8 +39,9 @@ protected:
 
 TEST_F(StatementStore, MarksTheCheckedEntriesPaidWithTheStatementsAmountAndDateAndAddsTheNewOnes) {
     Rows before = entry_rows();
-    const StatementApply checked{{{id("Council Tax"), 142.00, "2026-11-01"}, {id("Electricity"), 91.20, "2026-11-19"}},
-                                 {{"AMAZON MARKETPLACE", 23.47, "variable", 14, "2026-11-14"}}};
+    const StatementApply checked{
+        {{id("Council Tax"), 142.00, "2026-11-01"}, {id("Electricity"), 91.20, "2026-11-19"}},
+        {{"AMAZON MARKETPLACE", 23.47, "variable", 14, "2026-11-14"}}};
     EXPECT_EQ(apply_statement(november.month.id, checked), (StatementApplied{2, 0, 1}));
 
     Rows after = entry_rows();
@@ -65,8 +67,9 @@ TEST_F(StatementStore, AnEntryOfAnotherMonthRefusesTheWholeApplyAndChangesNothin
         "SELECT id FROM month_entries WHERE name = 'Gym' AND month_id = " + std::to_string(december.id)));
     ASSERT_NE(december_gym, 0);
     const Rows before = entry_rows();
-    const StatementApply checked{{{id("Council Tax"), 142.00, "2026-11-01"}, {december_gym, 29.99, "2026-11-05"}},
-                                 {{"NEW", 1.00, "other", 1, "2026-11-01"}}};
+    const StatementApply checked{
+        {{id("Council Tax"), 142.00, "2026-11-01"}, {december_gym, 29.99, "2026-11-05"}},
+        {{"NEW", 1.00, "other", 1, "2026-11-01"}}};
     EXPECT_THROW(apply_statement(november.month.id, checked), StoreError);
     EXPECT_THROW(apply_statement(december.id + 100, {}), StoreError);
     EXPECT_EQ(entry_rows(), before);
@@ -77,7 +80,8 @@ TEST_F(StatementStore, AFailureHalfwayLeavesNothingApplied) {
     RawDb(file()).exec("CREATE TRIGGER refuse_new AFTER INSERT ON month_entries BEGIN "
                        "SELECT RAISE(ABORT, 'no new entries today'); END");
     const Rows before = entry_rows();
-    const StatementApply checked{{{id("Council Tax"), 142.00, "2026-11-01"}}, {{"NEW", 1.00, "other", 1, "2026-11-01"}}};
+    const StatementApply checked{{{id("Council Tax"), 142.00, "2026-11-01"}},
+                                 {{"NEW", 1.00, "other", 1, "2026-11-01"}}};
     try {
         apply_statement(november.month.id, checked);
         ADD_FAILURE() << "applied despite the failure";
@@ -110,14 +114,16 @@ TEST_P(SampleImport, TicksOffTheMonthFromTheStatement) {
         if (m.sure) checked.payments.push_back({m.entry_id, m.paid, iso_date(statement.lines[m.line].date)});
     EXPECT_EQ(apply_statement(november.month.id, checked), (StatementApplied{6, 0, 0}));
 
-    const Rows paid = RawDb(file()).rows("SELECT name, amount_paid, date_paid FROM month_entries WHERE is_paid = 1 "
-                                         "ORDER BY date_paid, name");
+    const Rows paid =
+        RawDb(file()).rows("SELECT name, amount_paid, date_paid FROM month_entries WHERE is_paid = 1 "
+                           "ORDER BY date_paid, name");
     const Rows expected = {{"Council Tax", "142.0", "2026-11-01"}, {"Mortgage", "875.5", "2026-11-02"},
                            {"Netflix", "10.99", "2026-11-12"},     {"Barclaycard", "150.0", "2026-11-15"},
                            {"Electricity", "91.2", "2026-11-19"},  {"Spotify", "10.99", "2026-11-20"},
                            {"Water", "38.4", "2026-11-24"}};
     EXPECT_EQ(paid, expected);
-    EXPECT_EQ(get_month_summary(november.month.id).total_paid, 142.00 + 875.50 + 10.99 + 150.00 + 91.20 + 10.99 + 38.40);
+    EXPECT_EQ(get_month_summary(november.month.id).total_paid,
+              142.00 + 875.50 + 10.99 + 150.00 + 91.20 + 10.99 + 38.40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleImport, ::testing::ValuesIn(testing::STATEMENT_SAMPLES()),
@@ -169,10 +175,12 @@ TEST_F(MatchCommand, KeepsOneRecordPerLineWhenNamesHoldTabsOrLineBreaks) {
     update_entry(id("Netflix"), "Net\tflix\nfilms", 10.99, "direct_debit", 12, std::nullopt);
     const CommandRun r = run(statement_sample("quoted_descriptions.csv").string(), "2026-11");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find(std::to_string(id("Netflix")) + "\tNet flix films\t2026-11-12\t10.99\tNETFLIX.COM\t"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(std::to_string(id("Netflix")) + "\tNet flix films\t2026-11-12\t10.99\tNETFLIX.COM\t"),
+        std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("-\t2026-11-14\t23.47\tAMAZON MARKETPLACE, \"PRIME\" ORDER\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("-\t2026-11-14\t23.47\tAMAZON MARKETPLACE, \"PRIME\" ORDER\n"), std::string::npos)
+        << r.out;
 }
 
 TEST_F(MatchCommand, RefusesWithOneLineAndChangesNothing) {
@@ -184,7 +192,8 @@ TEST_F(MatchCommand, RefusesWithOneLineAndChangesNothing) {
         std::string err;
     } const cases[] = {
         {statement_sample("signed_amount.csv").string(), "2026-12", 1, "No month on record for 2026-12.\n"},
-        {statement_sample("signed_amount.csv").string(), "November", 2, "The month must be written YYYY-MM: November\n"},
+        {statement_sample("signed_amount.csv").string(), "November", 2,
+         "The month must be written YYYY-MM: November\n"},
         {statement_sample("signed_amount.csv").string(), "", 2, "The month must be written YYYY-MM: \n"},
         {"/nonexistent/statement.csv", "2026-11", 1,
          "/nonexistent/statement.csv: Cannot read /nonexistent/statement.csv: No such file or directory.\n"},
@@ -205,7 +214,9 @@ TEST_F(MatchCommand, RefusesWithOneLineAndChangesNothing) {
     // No store file: refused, and no file or folder appears.
     std::ostringstream out, err;
     const std::filesystem::path missing = data_folder() / "none" / "paylune.db";
-    EXPECT_EQ(match_statement_command(missing, statement_sample("signed_amount.csv").string(), "2026-11", out, err), 1);
+    EXPECT_EQ(
+        match_statement_command(missing, statement_sample("signed_amount.csv").string(), "2026-11", out, err),
+        1);
     EXPECT_EQ(err.str(), "Cannot read the store: No store file at " + missing.string() + ".\n");
     EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
 }

@@ -263,7 +263,8 @@ TEST_F(StoreTest, IncomeAndClosingOfAnUnknownMonthChangeNothing) {
 namespace {
 
 TEST_F(StoreTest, MonthOverviewsGiveEachMonthWithTheFiguresOfItsOwnSummary) {
-    for (std::int64_t month : {11, 12}) get_or_create_month(2024, month);
+    for (std::int64_t month : {11, 12})
+        get_or_create_month(2024, month);
     MonthRecord january = get_or_create_month(2025, 1);
     MonthRecord empty = get_or_create_month(2023, 5);
     update_month_income(january.id, 1000.1);
@@ -278,12 +279,15 @@ TEST_F(StoreTest, MonthOverviewsGiveEachMonthWithTheFiguresOfItsOwnSummary) {
     ASSERT_EQ(overviews.size(), months.size());
     for (std::size_t i = 0; i < months.size(); ++i) {
         EXPECT_EQ(overviews[i].month, months[i]);
-        EXPECT_EQ(overviews[i].summary, get_month_summary(months[i].id)) << months[i].year << "-" << months[i].month;
+        EXPECT_EQ(overviews[i].summary, get_month_summary(months[i].id))
+            << months[i].year << "-" << months[i].month;
     }
     EXPECT_DOUBLE_EQ(overviews.front().summary.total_out, 650.7 + 0.1 + 0.2);
 }
 
-TEST_F(StoreTest, NoMonthsGiveNoOverviews) { EXPECT_TRUE(get_month_overviews().empty()); }
+TEST_F(StoreTest, NoMonthsGiveNoOverviews) {
+    EXPECT_TRUE(get_month_overviews().empty());
+}
 
 TEST_F(StoreTest, ANewFileReadsEntriesByMonthThroughAnIndex) {
     RawDb db(file());

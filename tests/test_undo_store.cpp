@@ -37,7 +37,8 @@ protected:
     void SetUp() override {
         StoreTest::SetUp();
         set_fixed_clock(JUNE_14);
-        netflix = add_recurring_payment("Netflix", 10.99, "direct_debit", 3, "2025-01", std::nullopt, 0, "tv");
+        netflix =
+            add_recurring_payment("Netflix", 10.99, "direct_debit", 3, "2025-01", std::nullopt, 0, "tv");
         loan = add_recurring_payment("Car loan", 250, "loan", 20, std::nullopt, "2026-12", 3000, "");
         month_id = get_or_create_month(2025, 6).id;
         for (const MonthEntry& e : get_month_entries(month_id))
@@ -153,16 +154,15 @@ Change several_rows(UndoStoreTest& t) {
     return r.finish("update from recurring payments", "dashboard", 2025, 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, EachChange,
-                         ::testing::Values(ChangeCase{"add entry", add_entry}, ChangeCase{"edit entry", edit_entry},
-                                           ChangeCase{"delete entry", delete_entry},
-                                           ChangeCase{"unmark", unmark_entry}, ChangeCase{"mark paid", mark_entry},
-                                           ChangeCase{"save income", save_income},
-                                           ChangeCase{"add payment", add_payment},
-                                           ChangeCase{"edit payment", edit_payment},
-                                           ChangeCase{"delete payment", delete_payment},
-                                           ChangeCase{"toggle payment", toggle_payment},
-                                           ChangeCase{"several rows", several_rows}));
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EachChange,
+    ::testing::Values(ChangeCase{"add entry", add_entry}, ChangeCase{"edit entry", edit_entry},
+                      ChangeCase{"delete entry", delete_entry}, ChangeCase{"unmark", unmark_entry},
+                      ChangeCase{"mark paid", mark_entry}, ChangeCase{"save income", save_income},
+                      ChangeCase{"add payment", add_payment}, ChangeCase{"edit payment", edit_payment},
+                      ChangeCase{"delete payment", delete_payment},
+                      ChangeCase{"toggle payment", toggle_payment},
+                      ChangeCase{"several rows", several_rows}));
 
 TEST_F(UndoStoreTest, ADeletedEntryComesBackWithItsOwnIdAndLinkAndPaidState) {
     const MonthEntry original = *get_entry(netflix_entry);
@@ -211,7 +211,8 @@ TEST_P(AnotherProgramMeanwhile, RefusesTheUndoAndOverwritesNothing) {
     update_entry(netflix_entry, "Netflix 4K", 17.99, "direct_debit", 3, std::nullopt);
     stack.record(edit.finish("edit entry 'Netflix'", "dashboard", 2025, 6));
 
-    RawDb(file()).exec(std::string(GetParam().other_program) + " WHERE id = " + std::to_string(netflix_entry));
+    RawDb(file()).exec(std::string(GetParam().other_program) +
+                       " WHERE id = " + std::to_string(netflix_entry));
     const std::string held = bytes();
 
     EXPECT_THROW(stack.undo(), ConflictError);
@@ -242,8 +243,9 @@ TEST_F(UndoStoreTest, RedoIsRefusedWhenTheRowWasRecreatedMeanwhileAndNothingIsOv
         stack.redo();
         ADD_FAILURE() << "redo went through";
     } catch (const ConflictError& conflict) {
-        EXPECT_STREQ(conflict.what(), "The entry 'Netflix' was changed or removed by another program since, so "
-                                      "it is left as it is.");
+        EXPECT_STREQ(conflict.what(),
+                     "The entry 'Netflix' was changed or removed by another program since, so "
+                     "it is left as it is.");
     }
     EXPECT_EQ(bytes(), held);
     EXPECT_FALSE(stack.can_redo());

@@ -19,7 +19,9 @@ using namespace paylune::testing;
 
 namespace {
 
-std::int64_t june_id() { return get_or_create_month(2025, 6).id; }
+std::int64_t june_id() {
+    return get_or_create_month(2025, 6).id;
+}
 
 std::int64_t entry_id(const std::string& name) {
     for (const MonthEntry& e : get_month_entries(june_id()))
@@ -71,7 +73,8 @@ std::vector<ChangeCase> change_cases(const QString& statement_path) {
          }},
         {"edit entry 'Netflix'", "dashboard",
          [](WindowFixture& w) {
-             command(w, "dashboard", "Netflix", Qt::Key_F2, fill_and_save({{"name_var", "Netflix HD"}, {"amount_var", "15.99"}}));
+             command(w, "dashboard", "Netflix", Qt::Key_F2,
+                     fill_and_save({{"name_var", "Netflix HD"}, {"amount_var", "15.99"}}));
          }},
         {"delete entry 'Netflix'", "dashboard",
          [yes](WindowFixture& w) { command(w, "dashboard", "Netflix", Qt::Key_Delete, yes); }},
@@ -95,7 +98,9 @@ std::vector<ChangeCase> change_cases(const QString& statement_path) {
                      fill_and_save({{"name_var", "Phone"}, {"amount_var", "12"}, {"day_var", "8"}}));
          }},
         {"edit payment 'Gym'", "payments",
-         [](WindowFixture& w) { command(w, "payments", "Gym", Qt::Key_F2, fill_and_save({{"amount_var", "35"}})); }},
+         [](WindowFixture& w) {
+             command(w, "payments", "Gym", Qt::Key_F2, fill_and_save({{"amount_var", "35"}}));
+         }},
         {"delete payment 'Netflix'", "payments",
          [yes](WindowFixture& w) { command(w, "payments", "Netflix", Qt::Key_Delete, yes); }},
         {"deactivate 'Gym'", "payments",
@@ -109,9 +114,11 @@ std::vector<ChangeCase> change_cases(const QString& statement_path) {
          }},
         {"import bank statement", "dashboard",
          [statement_path](WindowFixture& w) {
-             set_open_path_prompt([statement_path](QWidget*, const QString&, const QString&) { return statement_path; });
+             set_open_path_prompt(
+                 [statement_path](QWidget*, const QString&, const QString&) { return statement_path; });
              command(w, "dashboard", "", Qt::CTRL | Qt::Key_I, [](QDialog* d) {
-                 for (QCheckBox* box : d->findChildren<QCheckBox*>()) box->setChecked(true);
+                 for (QCheckBox* box : d->findChildren<QCheckBox*>())
+                     box->setChecked(true);
                  QTest::keyClick(d, Qt::Key_Return);
              });
          }},
@@ -151,7 +158,8 @@ void UndoWindowTest::each_change_is_undone_and_redone_exactly() {
         const std::string after = store_text();
         QVERIFY2(after != before, c.description);
         QVERIFY2(w.app->undo_stack().next_undo(), c.description);
-        QCOMPARE(QString::fromStdString(w.app->undo_stack().next_undo()->description), QString(c.description));
+        QCOMPARE(QString::fromStdString(w.app->undo_stack().next_undo()->description),
+                 QString(c.description));
 
         // Undone from another screen: the window goes back to where the change was made.
         w.app->_show(c.screen == "payments" ? "history" : "payments");
@@ -161,7 +169,7 @@ void UndoWindowTest::each_change_is_undone_and_redone_exactly() {
         QCOMPARE(notice_text(w), QString("Undone: ") + c.description);
 
         const QKeySequence redo_key = c.screen == "payments" ? QKeySequence(Qt::CTRL | Qt::Key_Y)
-                                                              : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+                                                             : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
         press(w.app.get(), redo_key);
         QCOMPARE(store_text(), after);
         QCOMPARE(notice_text(w), QString("Redone: ") + c.description);

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 struct Layout {
     const char* name;
-    const char* program;  ///< where the program is copied, inside the copy's root
-    const char* module;   ///< where the module is copied, from the program's folder; empty: nowhere
+    const char* program; ///< where the program is copied, inside the copy's root
+    const char* module;  ///< where the module is copied, from the program's folder; empty: nowhere
     bool exported;
 };
 
@@ -36,8 +36,9 @@ protected:
 
     /// Runs the copied program; its exit code, standard error in _err.
     int run(const fs::path& program, const fs::path& target) {
-        const std::string command = "'" + program.string() + "' --data-dir '" + _data.string() + "' --export 2025-06 '" +
-                                    target.string() + "' >/dev/null 2>'" + (_folder / "err").string() + "'";
+        const std::string command = "'" + program.string() + "' --data-dir '" + _data.string() +
+                                    "' --export 2025-06 '" + target.string() + "' >/dev/null 2>'" +
+                                    (_folder / "err").string() + "'";
         const int status = std::system(command.c_str());
         _err = file_bytes(_folder / "err");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -70,10 +71,11 @@ TEST_P(WorkbookCommand, FindsTheModuleWhereItIsInstalled) {
         EXPECT_EQ(file_bytes(target).substr(0, 4), std::string("PK\x03\x04", 4));
     } else {
         EXPECT_EQ(code, 1);
-        EXPECT_EQ(_err, "Paylune: Cannot write the workbook: its module paylune-xlsx.so is missing (looked in " +
-                            program.parent_path().string() + " and " +
-                            (program.parent_path() / PAYLUNE_MODULE_SUBDIR).lexically_normal().string() +
-                            "). Install Paylune again to restore it.\n");
+        EXPECT_EQ(_err,
+                  "Paylune: Cannot write the workbook: its module paylune-xlsx.so is missing (looked in " +
+                      program.parent_path().string() + " and " +
+                      (program.parent_path() / PAYLUNE_MODULE_SUBDIR).lexically_normal().string() +
+                      "). Install Paylune again to restore it.\n");
         EXPECT_TRUE(fs::is_empty(out));
     }
 }

@@ -39,8 +39,9 @@ SeenBox export_to(QWidget* window, const fs::path& target) {
 QString workbook_strings(const fs::path& workbook) {
     QProcess python;
     python.start(QStringLiteral(SYSTEM_PYTHON3),
-                 {"-c", "import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read("
-                        "'xl/sharedStrings.xml').decode('utf-8'))",
+                 {"-c",
+                  "import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read("
+                  "'xl/sharedStrings.xml').decode('utf-8'))",
                   QString::fromStdString(workbook.string())});
     python.waitForFinished(30000);
     return python.exitCode() == 0 ? QString::fromUtf8(python.readAllStandardOutput()) : QString();
@@ -70,8 +71,9 @@ private slots:
         QVERIFY(box.shown);
         QCOMPARE(box.title, QString("Export Error"));
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QVERIFY2(box.text.startsWith("Cannot write the workbook: its module paylune-xlsx.so is missing (looked in " +
-                                     QCoreApplication::applicationDirPath()),
+        QVERIFY2(box.text.startsWith(
+                     "Cannot write the workbook: its module paylune-xlsx.so is missing (looked in " +
+                     QCoreApplication::applicationDirPath()),
                  qPrintable(box.text));
         QVERIFY(folder_names(folder.path()).empty());
     }
@@ -82,9 +84,10 @@ private slots:
         const SeenBox box = export_to(&_window, folder / "June.xlsx");
         QCOMPARE(box.title, QString("Export Error"));
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QVERIFY2(box.text.startsWith(QString::fromStdString("Cannot write the workbook: its module " +
-                                                            beside_program().string() + " could not be loaded (")),
-                 qPrintable(box.text));
+        QVERIFY2(
+            box.text.startsWith(QString::fromStdString("Cannot write the workbook: its module " +
+                                                       beside_program().string() + " could not be loaded (")),
+            qPrintable(box.text));
         QVERIFY(folder_names(folder.path()).empty());
     }
 
@@ -97,7 +100,8 @@ private slots:
         QCOMPARE(box.title, QString("Exported"));
         QCOMPARE(folder_names(folder.path()), std::vector<std::string>{"June.xlsx"});
         const QString strings = workbook_strings(target);
-        for (const char* text : {"Paylune \u2014 June 2025", "DIRECT DEBITS", "Mortgage", UNICODE_NAME, "Unpaid"})
+        for (const char* text :
+             {"Paylune \u2014 June 2025", "DIRECT DEBITS", "Mortgage", UNICODE_NAME, "Unpaid"})
             QVERIFY2(strings.contains(QString::fromUtf8(text)), text);
     }
 };
