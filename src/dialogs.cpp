@@ -198,4 +198,18 @@ void MarkPaidDialog::_save() {
     accept();
 }
 
+QWidget* make_close_row(QDialog* dialog) {
+    auto* holder = new QWidget(dialog);
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("Close"), holder);
+    close->setObjectName("close_btn");
+    close->setFixedSize(100, 30);
+    close->setCursor(Qt::PointingHandCursor);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    row->addWidget(close);
+    return holder;
+}
+
 } // namespace paylune

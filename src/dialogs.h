@@ -20,6 +20,9 @@ namespace paylune {
 /// Places the window at size w by h in the middle of the screen (the half pixel dropped).
 void _center(QWidget* window, int w, int h);
 
+/// A row holding one "Close" button at its right end that accepts the dialog.
+QWidget* make_close_row(QDialog* dialog);
+
 /// A modal, fixed-size, centred form that stays on top and keeps the input until it closes.
 /// Return runs the save step; Escape, "Cancel" and the close control leave the result absent.
 class FormDialog : public QDialog {

@@ -98,7 +98,7 @@ PaymentHistoryDialog::PaymentHistoryDialog(QWidget* parent, const RecurringPayme
     column->addWidget(_build_figures(history.summary, today));
     if (QWidget* projection = _build_projection(payment, today)) column->addWidget(projection);
     column->addWidget(_build_chart(history));
-    column->addWidget(_build_close_row());
+    column->addWidget(make_close_row(this));
 }
 
 QWidget* PaymentHistoryDialog::_build_heading(const RecurringPayment& payment) {
@@ -201,20 +201,6 @@ QWidget* PaymentHistoryDialog::_build_chart(const PaymentHistory& history) {
                       {QStringLiteral("Paid"), PAID_COLOUR, paid}},
                      hover);
     return _chart;
-}
-
-QWidget* PaymentHistoryDialog::_build_close_row() {
-    auto* holder = new QWidget(this);
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("Close"), holder);
-    close->setObjectName("close_btn");
-    close->setFixedSize(100, 30);
-    close->setCursor(Qt::PointingHandCursor);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    row->addWidget(close);
-    return holder;
 }
 
 } // namespace paylune

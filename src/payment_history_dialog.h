@@ -27,7 +27,6 @@ private:
     QWidget* _build_figures(const PaymentHistorySummary& summary, const LocalTime& today);
     QWidget* _build_projection(const RecurringPayment& payment, const LocalTime& today);
     QWidget* _build_chart(const PaymentHistory& history);
-    QWidget* _build_close_row();
 
     QTreeWidget* _tree = nullptr;
     ChartWidget* _chart = nullptr;

@@ -86,7 +86,7 @@ TrendDialog::TrendDialog(QWidget* parent, std::vector<MonthOverview> overviews)
     _chart->setFixedHeight(300);
     column->addWidget(_chart);
     column->addWidget(_build_categories(), 1);
-    column->addWidget(_build_close_row());
+    column->addWidget(make_close_row(this));
     _show_range();
 }
 
@@ -125,20 +125,6 @@ QWidget* TrendDialog::_build_categories() {
     _categories = table.tree;
     theme::fit_columns_to_view(_categories, COLUMNS(), ShrinkPolicy::proportional);
     rows->addWidget(table.card, 1);
-    return holder;
-}
-
-QWidget* TrendDialog::_build_close_row() {
-    auto* holder = new QWidget(this);
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("Close"), holder);
-    close->setObjectName("close_btn");
-    close->setFixedSize(100, 30);
-    close->setCursor(Qt::PointingHandCursor);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    row->addWidget(close);
     return holder;
 }
 

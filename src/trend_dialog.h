@@ -29,7 +29,6 @@ public:
 private:
     QWidget* _build_heading();
     QWidget* _build_categories();
-    QWidget* _build_close_row();
     void _show_range();
     void _show_categories(const std::vector<TrendPoint>& points);
 
