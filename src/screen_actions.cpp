@@ -57,21 +57,21 @@ ButtonLook toolbar_look(int width, const QColor& fill) {
     return {width, 34, fill, 7, 12, std::nullopt};
 }
 
-void ScreenActions::_add(const ActionSpec& spec, std::function<void()> run) {
-    auto* action = new QAction(spec.text, _owner);
-    action->setObjectName(spec.key);
-    action->setShortcuts(spec.shortcuts);
+void ScreenActions::_add(const ActionSpec& desc, std::function<void()> run) {
+    auto* action = new QAction(desc.text, _owner);
+    action->setObjectName(desc.key);
+    action->setShortcuts(desc.shortcuts);
     // A shortcut acts on the screen it belongs to only: a hidden screen's actions never match, and
     // neither do they while a modal dialog is the active window.
     action->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(action, &QAction::triggered, _owner, [run = std::move(run)] { run(); });
     _owner->addAction(action);
-    _commands.push_back({spec, action});
+    _commands.push_back({desc, action});
 }
 
 const ScreenActions::Command& ScreenActions::_command(std::string_view key) const {
     for (const Command& command : _commands)
-        if (key == command.spec.key) return command;
+        if (key == command.desc.key) return command;
     throw std::logic_error("no screen command named " + std::string(key));
 }
 
@@ -81,19 +81,19 @@ QAction* ScreenActions::action(std::string_view key) const {
 
 QPushButton* ScreenActions::make_button(std::string_view key, QWidget* parent) const {
     const Command& command = _command(key);
-    const ButtonLook& look = command.spec.look;
-    QPushButton* button = theme::make_button(parent, command.spec.text, look.width, look.height, look.fill,
+    const ButtonLook& look = command.desc.look;
+    QPushButton* button = theme::make_button(parent, command.desc.text, look.width, look.height, look.fill,
                                              look.radius, look.pixel_size, look.hover);
-    button->setObjectName(command.spec.button_name);
-    button->setAccessibleName(command.spec.plain_name);
+    button->setObjectName(command.desc.button_name);
+    button->setAccessibleName(command.desc.plain_name);
     QObject::connect(button, &QPushButton::clicked, command.action, &QAction::trigger);
     return button;
 }
 
 void ScreenActions::fill_toolbar(theme::Toolbar& toolbar) const {
     for (const Command& command : _commands)
-        if (command.spec.place == ButtonPlace::toolbar)
-            theme::add_toolbar_button(toolbar, make_button(command.spec.key, toolbar.card));
+        if (command.desc.place == ButtonPlace::toolbar)
+            theme::add_toolbar_button(toolbar, make_button(command.desc.key, toolbar.card));
 }
 
 QList<QAction*> ScreenActions::context_actions(QTreeWidget* tree, const QPoint& pos) const {
@@ -106,7 +106,7 @@ QList<QAction*> ScreenActions::context_actions(QTreeWidget* tree, const QPoint& 
     }
     QList<QAction*> actions;
     for (const Command& command : _commands)
-        if (item ? command.spec.in_row_menu : command.spec.in_empty_menu) actions << command.action;
+        if (item ? command.desc.in_row_menu : command.desc.in_empty_menu) actions << command.action;
     return actions;
 }
 

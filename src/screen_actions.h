@@ -61,7 +61,7 @@ struct ActionSpec {
 
 /// A table row: the command and the screen's member function that runs it.
 template <class View> struct ActionRow {
-    ActionSpec spec;
+    ActionSpec desc;
     void (View::*run)();
 };
 
@@ -69,13 +69,13 @@ template <class View> struct ActionRow {
 class ScreenActions {
 public:
     struct Command {
-        ActionSpec spec;
+        ActionSpec desc;
         QAction* action = nullptr;
     };
 
     template <class View> ScreenActions(View* view, const std::vector<ActionRow<View>>& rows) : _owner(view) {
         for (const ActionRow<View>& row : rows)
-            _add(row.spec, [view, run = row.run] { (view->*run)(); });
+            _add(row.desc, [view, run = row.run] { (view->*run)(); });
     }
 
     /// The action of the row with that key; a key missing from the table is a programming error.
@@ -95,7 +95,7 @@ public:
     void attach_context_menu(QTreeWidget* tree) const;
 
 private:
-    void _add(const ActionSpec& spec, std::function<void()> run);
+    void _add(const ActionSpec& desc, std::function<void()> run);
     const Command& _command(std::string_view key) const;
 
     QWidget* _owner;

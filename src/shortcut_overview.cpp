@@ -18,7 +18,7 @@ namespace {
 template <class View> std::vector<ActionSpec> keyed(const std::vector<ActionRow<View>>& rows) {
     std::vector<ActionSpec> specs;
     for (const ActionRow<View>& row : rows)
-        if (!row.spec.shortcuts.isEmpty()) specs.push_back(row.spec);
+        if (!row.desc.shortcuts.isEmpty()) specs.push_back(row.desc);
     return specs;
 }
 
@@ -75,9 +75,9 @@ ShortcutOverview::ShortcutOverview(QWidget* parent) : QDialog(parent) {
         bold.setBold(true);
         heading->setFont(0, bold);
         heading->setForeground(0, theme::HEADING_TEXT);
-        for (const ActionSpec& spec : section.commands)
+        for (const ActionSpec& desc : section.commands)
             new QTreeWidgetItem(_table,
-                                {QStringLiteral("    ") + spec.plain_name, keys_text(spec.shortcuts)});
+                                {QStringLiteral("    ") + desc.plain_name, keys_text(desc.shortcuts)});
     }
     column->addWidget(_table, 1);
 

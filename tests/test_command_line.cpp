@@ -49,11 +49,11 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
 }
 
 /// Starts the program; its output goes to files in `folder`. Gives the child's pid, or -1.
-pid_t start(ProcessSpec spec, const fs::path& folder) {
-    std::vector<std::string> argv{spec.program.string()};
-    argv.insert(argv.end(), spec.args.begin(), spec.args.end());
+pid_t start(ProcessSpec launch, const fs::path& folder) {
+    std::vector<std::string> argv{launch.program.string()};
+    argv.insert(argv.end(), launch.args.begin(), launch.args.end());
     std::vector<std::string> envp{"LANG=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=" + (folder / "home").string()};
-    envp.insert(envp.end(), spec.env.begin(), spec.env.end());
+    envp.insert(envp.end(), launch.env.begin(), launch.env.end());
     std::vector<char*> argv_c = c_strings(argv), envp_c = c_strings(envp);
     const std::string out = (folder / "stdout").string(), err = (folder / "stderr").string();
     pid_t pid = ::fork();
@@ -65,7 +65,7 @@ pid_t start(ProcessSpec spec, const fs::path& folder) {
     ::dup2(in_fd, 0);
     ::dup2(out_fd, 1);
     ::dup2(err_fd, 2);
-    if (spec.user == User::ordinary && ::geteuid() == 0 &&
+    if (launch.user == User::ordinary && ::geteuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
         ::_exit(125);
     ::execve(argv_c[0], argv_c.data(), envp_c.data());
@@ -103,11 +103,11 @@ protected:
     }
 
     Finished run(std::vector<std::string> args, std::vector<std::string> env = {}, User user = User::same) {
-        ProcessSpec spec;
-        spec.args = std::move(args);
-        spec.env = std::move(env);
-        spec.user = user;
-        return finish(start(spec, _folder.path()), _folder.path());
+        ProcessSpec launch;
+        launch.args = std::move(args);
+        launch.env = std::move(env);
+        launch.user = user;
+        return finish(start(launch, _folder.path()), _folder.path());
     }
 
     Finished export_month(const std::string& month, const fs::path& file) {
@@ -252,12 +252,12 @@ TEST_F(CommandLine, AnInstalledCopyReadsTheUsersDataFolder) {
     fs::create_directories(_folder / "out");
     fs::permissions(_folder / "out", fs::perms(0777));
 
-    ProcessSpec spec;
-    spec.program = bin / "paylune";
-    spec.args = {"--export", "2025-06", (_folder / "out" / "june.txt").string()};
-    spec.env = {"XDG_DATA_HOME=" + xdg.string()};
-    spec.user = User::ordinary;
-    Finished finished = finish(start(spec, _folder.path()), _folder.path());
+    ProcessSpec launch;
+    launch.program = bin / "paylune";
+    launch.args = {"--export", "2025-06", (_folder / "out" / "june.txt").string()};
+    launch.env = {"XDG_DATA_HOME=" + xdg.string()};
+    launch.user = User::ordinary;
+    Finished finished = finish(start(launch, _folder.path()), _folder.path());
     if (finished.exit_code == 125) GTEST_SKIP() << "cannot switch to an ordinary user";
     EXPECT_EQ(finished.exit_code, 0) << finished.err;
     EXPECT_NE(file_bytes(_folder / "out" / "june.txt").find("PAYLUNE — JUNE 2025"), std::string::npos);
@@ -266,10 +266,10 @@ TEST_F(CommandLine, AnInstalledCopyReadsTheUsersDataFolder) {
 
 TEST_F(CommandLine, TheWindowKeepsItsDataInTheFolderGiven) {
     const fs::path chosen = _folder / "new" / "nested";
-    ProcessSpec spec;
-    spec.args = {"--data-dir", chosen.string()};
-    spec.env = {"QT_QPA_PLATFORM=offscreen"};
-    pid_t pid = start(spec, _folder.path());
+    ProcessSpec launch;
+    launch.args = {"--data-dir", chosen.string()};
+    launch.env = {"QT_QPA_PLATFORM=offscreen"};
+    pid_t pid = start(launch, _folder.path());
     ASSERT_GT(pid, 0);
     for (int i = 0; i < 600 && !fs::exists(chosen / "paylune.db"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

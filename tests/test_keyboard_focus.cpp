@@ -133,7 +133,7 @@ void KeyboardFocusTest::f1_lists_every_shortcut_the_screens_have() {
     auto add_all = [&](const ScreenActions& actions) {
         for (const ScreenActions::Command& command : actions.commands())
             if (!command.action->shortcuts().isEmpty())
-                expected << command.spec.plain_name.trimmed() + "|" + keys_text(command.action->shortcuts());
+                expected << command.desc.plain_name.trimmed() + "|" + keys_text(command.action->shortcuts());
     };
     add_all(window.app->actions());
     add_all(qobject_cast<DashboardView*>(window.app->view("dashboard"))->actions());

@@ -80,7 +80,7 @@ void ScreenActionsTest::one_row_gives_the_action_and_only_the_buttons_asked_for(
 
     QCOMPARE(screen.actions().size(), 4);
     QVERIFY(actions.action("menu_only")->shortcuts().isEmpty());
-    QVERIFY(actions.commands()[2].spec.in_row_menu);
+    QVERIFY(actions.commands()[2].desc.in_row_menu);
     actions.action("menu_only")->trigger();
     QTest::mouseClick(screen.findChild<QPushButton*>("_last_btn"), Qt::LeftButton);
     QTest::mouseClick(placed, Qt::LeftButton);
