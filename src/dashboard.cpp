@@ -19,6 +19,7 @@
 #include "money.h"
 #include "month.h"
 #include "month_fill_dialog.h"
+#include "qt_text.h"
 #include "statement_dialog.h"
 #include "store_guard.h"
 #include "theme.h"
@@ -41,10 +42,6 @@ const std::vector<theme::Column>& ENTRY_COLUMNS() {
         {"date_paid", "Date Paid", 100, Qt::AlignHCenter},
     };
     return columns;
-}
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 QString due_text(const MonthEntry& entry) {

@@ -13,6 +13,7 @@
 #include "categories.h"
 #include "message_box.h"
 #include "money.h"
+#include "qt_text.h"
 #include "theme.h"
 
 namespace paylune {
@@ -121,10 +122,6 @@ void FormDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 namespace {
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QString day_text(const std::optional<MonthEntry>& entry) {
     if (!entry || entry->day_of_month.value_or(0) == 0) return {};

@@ -8,6 +8,7 @@
 
 #include "message_box.h"
 #include "money.h"
+#include "qt_text.h"
 #include "store_guard.h"
 #include "theme.h"
 
@@ -16,10 +17,6 @@ namespace {
 
 constexpr int DIALOG_WIDTH = 480;
 constexpr int DIALOG_HEIGHT = 420;
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 /// Check box text is read for mnemonics: a name like "M&S" must keep its ampersand.
 QString literal(QString text) {

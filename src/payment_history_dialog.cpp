@@ -14,6 +14,7 @@
 #include "insights.h"
 #include "money.h"
 #include "month.h"
+#include "qt_text.h"
 #include "theme.h"
 
 namespace paylune {
@@ -36,13 +37,6 @@ const std::vector<theme::Column>& COLUMNS() {
         {"difference", "Difference", 120, Qt::AlignRight},
     };
     return columns;
-}
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-QString money(double amount) {
-    return q(money_text(amount));
 }
 
 QString month_title(std::int64_t year, std::int64_t month) {

@@ -12,6 +12,7 @@
 #include "categories.h"
 #include "money.h"
 #include "month.h"
+#include "qt_text.h"
 #include "theme.h"
 
 namespace paylune {
@@ -28,10 +29,6 @@ OpenPathPrompt& open_path_prompt() {
 
 QString ask_with_file_dialog(QWidget* parent, const QString& title, const QString& filters) {
     return QFileDialog::getOpenFileName(parent, title, QString(), filters);
-}
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 QString due_text(const MonthEntry& entry) {

@@ -13,6 +13,7 @@
 #include "dialogs.h"
 #include "money.h"
 #include "month.h"
+#include "qt_text.h"
 #include "store_guard.h"
 #include "theme.h"
 
@@ -34,13 +35,6 @@ const std::vector<theme::Column>& COLUMNS() {
         {"share", "Share", 100, Qt::AlignRight},
     };
     return columns;
-}
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-QString money(double amount) {
-    return q(money_text(amount));
 }
 
 QString point_title(const TrendPoint& point) {
