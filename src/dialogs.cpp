@@ -27,13 +27,17 @@ void _center(QWidget* window, int w, int h) {
     window->move(area.x() + floor_half(area.width() - w), area.y() + floor_half(area.height() - h));
 }
 
+void _make_modal(QDialog* dialog, const QString& title, int width, int height) {
+    dialog->setWindowTitle(title);
+    dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
+    dialog->setModal(true);
+    dialog->setSizeGripEnabled(false);
+    _center(dialog, width, height);
+}
+
 FormDialog::FormDialog(QWidget* parent, const QString& title, int width, int height) : QDialog(parent) {
-    setWindowTitle(title);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setModal(true);
-    setSizeGripEnabled(false);
-    _center(this, width, height);
+    _make_modal(this, title, width, height);
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);

@@ -20,6 +20,9 @@ namespace paylune {
 /// Places the window at size w by h in the middle of the screen (the half pixel dropped).
 void _center(QWidget* window, int w, int h);
 
+/// Titles a dialog and makes it modal, fixed in size, kept on top and centred on the screen.
+void _make_modal(QDialog* dialog, const QString& title, int width, int height);
+
 /// A row holding one "Close" button at its right end that accepts the dialog.
 QWidget* make_close_row(QDialog* dialog);
 

@@ -77,11 +77,7 @@ PaymentHistoryDialog::PaymentHistoryDialog(QWidget* parent, const RecurringPayme
                                            const PaymentHistory& history, const LocalTime& today)
     : QDialog(parent) {
     setObjectName("payment_history_dialog");
-    setWindowTitle(QStringLiteral("History: %1").arg(q(payment.name)));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setModal(true);
-    _center(this, WIDTH, HEIGHT);
+    _make_modal(this, QStringLiteral("History: %1").arg(q(payment.name)), WIDTH, HEIGHT);
     theme::register_table_style("I");
 
     auto* column = new QVBoxLayout(this);

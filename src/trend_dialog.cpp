@@ -64,11 +64,7 @@ QString share_text(double part, double whole) {
 TrendDialog::TrendDialog(QWidget* parent, std::vector<MonthOverview> overviews)
     : QDialog(parent), _overviews(std::move(overviews)) {
     setObjectName("trend_dialog");
-    setWindowTitle(QStringLiteral("Trend"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setModal(true);
-    _center(this, WIDTH, HEIGHT);
+    _make_modal(this, QStringLiteral("Trend"), WIDTH, HEIGHT);
     theme::register_table_style("I");
 
     auto* column = new QVBoxLayout(this);
