@@ -22,6 +22,13 @@ namespace {
 
 /// The objectNames the focus visits, Tab after Tab, starting from first, until it comes back round.
 QStringList tab_walk(QWidget* first, int most = 40) {
+    // A dialog is the modal widget as soon as it shows, but keyboard focus only arrives once the window
+    // system has made it active; on a busy machine that can be a few event loops later.
+    QWidget* window = first->window();
+    if (!window->isActiveWindow()) {
+        QApplication::setActiveWindow(window);
+        if (!QTest::qWaitForWindowActive(window)) qWarning("the window did not become active");
+    }
     first->setFocus(Qt::OtherFocusReason);
     QStringList names;
     QWidget* start = QApplication::focusWidget();
