@@ -358,6 +358,14 @@ std::optional<std::string> take_daily_backup(const fs::path& data_file) {
     return std::nullopt;
 }
 
+void defer_daily_backup(const fs::path& data_file) {
+    before_next_read_write_open([data_file] { report_backup_failure(take_daily_backup(data_file)); });
+}
+
+void take_pending_daily_backup() {
+    run_pending_open_action();
+}
+
 std::optional<std::string> take_before_upgrade_backup(const fs::path& data_file) {
     const fs::path folder = backups_folder(data_file);
     const fs::path target = folder / before_upgrade_backup_name(today_iso());

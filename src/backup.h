@@ -60,6 +60,13 @@ void copy_store(const std::filesystem::path& source, const std::filesystem::path
 /// Today's backup of the data file when none is dated today, then the rotation. Never throws: a
 /// failure comes back as a one-line message and leaves every earlier backup in place.
 std::optional<std::string> take_daily_backup(const std::filesystem::path& data_file);
+/// Puts today's backup off until take_pending_daily_backup, or until the store is next opened
+/// read-write (for any read or change), whichever comes first: the window can show before the copy is
+/// made, and still no change reaches the file before it. A failure is written as report_backup_failure
+/// writes it.
+void defer_daily_backup(const std::filesystem::path& data_file);
+/// Takes the backup defer_daily_backup put off, unless it is taken already.
+void take_pending_daily_backup();
 /// The backup taken before the data file is upgraded from its earlier layout. Never throws, as above.
 std::optional<std::string> take_before_upgrade_backup(const std::filesystem::path& data_file);
 /// Writes a backup's failure, when there is one, as one line on standard error.

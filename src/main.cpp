@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "data_location.h"
 #include "database.h"
+#include "first_frame.h"
 #include "message_box.h"
 #include "single_instance.h"
 #include "theme.h"
@@ -40,13 +41,17 @@ int run_window(int& argc, char** argv, const std::filesystem::path& data_dir) {
     }
     paylune::theme::apply(app);
     try {
-        paylune::init_db();
-        paylune::report_backup_failure(paylune::take_daily_backup(paylune::db_path()));
+        // The window prepares the store; the month it opens on, when new, is seeded before the backup.
         paylune::App window;
         QObject::connect(&instance, &paylune::SingleInstance::raise_requested, &window,
                          [&window] { paylune::bring_to_front(window); });
         window.show();
-        return app.exec();
+        // Today's backup waits for the first frame, and any store use before it takes it first.
+        paylune::defer_daily_backup(paylune::db_path());
+        paylune::after_first_frame(window, [] { paylune::take_pending_daily_backup(); });
+        const int code = app.exec();
+        paylune::take_pending_daily_backup();
+        return code;
     } catch (const std::exception& failure) {
         paylune::show_box(
             nullptr, QMessageBox::Critical, "Paylune",

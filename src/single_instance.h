@@ -4,14 +4,13 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
 class QWidget;
 
 namespace paylune {
 
 /// One window per data folder: a lock file in the folder, and a local socket named after the folder
-/// through which a later start asks the running window to come to the front.
+/// through which a later start asks the running window to come to the front. The socket is a plain
+/// Unix-domain socket in the temporary folder, so the program needs no network module for it.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -43,17 +42,19 @@ private:
     bool _take_over_unreadable_lock();
     void _listen();
     void _serve_pending();
-    void _read_request(QLocalSocket* socket);
 
     QString _folder;
     QLockFile _lock;
-    QLocalServer* _server = nullptr;
+    int _listener = -1;
+    QString _socket_path;
 };
 
 /// The lock file of a data folder: "paylune.lock" in it.
 QString lock_file_path(const QString& data_folder);
 /// The local socket's name for a data folder: one name per folder, wherever it is reached from.
 QString server_name_for(const QString& data_folder);
+/// Where that socket is: the name in the temporary folder.
+QString server_path_for(const QString& data_folder);
 /// Shows the window, no longer minimised, raised above the others and active.
 void bring_to_front(QWidget& window);
 

@@ -4,9 +4,29 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 namespace paylune {
+namespace {
+
+std::function<void()>& pending_open_action() {
+    static std::function<void()> action;
+    return action;
+}
+
+} // namespace
+
+void before_next_read_write_open(std::function<void()> action) {
+    pending_open_action() = std::move(action);
+}
+
+void run_pending_open_action() {
+    // Dropped before it runs, so the connections the action opens itself do not run it again.
+    if (std::function<void()> action = std::exchange(pending_open_action(), {})) action();
+}
 
 Connection::Connection(const std::filesystem::path& file, OpenMode mode) {
+    if (mode == OpenMode::read_write_create) run_pending_open_action();
     int flags =
         mode == OpenMode::read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     int rc = sqlite3_open_v2(file.c_str(), &_db, flags, nullptr);

@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,12 @@ inline constexpr int BUSY_TIMEOUT_MS = 3000;
 /// How a connection opens its file: the store's own read-write (creating it when missing), or only reading
 /// a file that must already exist.
 enum class OpenMode { read_write_create, read_only };
+
+/// Runs the action once, just before the next connection is opened read-write, and then forgets it; a
+/// later call replaces an action not yet run. The action must not throw.
+void before_next_read_write_open(std::function<void()> action);
+/// Runs the action set by before_next_read_write_open now, unless it has run already.
+void run_pending_open_action();
 
 /// One open database connection, closed when it goes out of scope.
 class Connection {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "backup.h"
+#include "clock.h"
 #include "database.h"
 #include "reliability_support.h"
 #include "sqlite_handle.h"
@@ -282,6 +283,18 @@ TEST_F(Commands, ASecondStartReachesTheRunningWindowAndExitsWithoutOpeningAnothe
     EXPECT_EQ(second.exit_code, 0) << second.err;
     EXPECT_TRUE(first.running()) << "the first window ended";
     EXPECT_EQ(lock_owner(_data), std::to_string(first.pid()));
+}
+
+TEST_F(Commands, TheDaysFirstStartTakesTodaysBackupWithItsWindowOpen) {
+    const fs::path todays = _backups / daily_backup_name(today_iso());
+    Program window(_folder.path(), {"--data-dir", _data.string()});
+    ASSERT_TRUE(window_is_up(window, _data)) << window.err();
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!fs::exists(todays) && window.running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(fs::exists(todays)) << "no backup of today: " << window.err();
+    EXPECT_EQ(entry_names(todays), std::vector<std::string>{"Rent"});
+    EXPECT_TRUE(window.running()) << window.err();
 }
 
 TEST_F(Commands, RestoreRefusesWhileAWindowIsOpenOnTheFolder) {

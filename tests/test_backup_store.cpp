@@ -90,6 +90,52 @@ TEST_F(Backups, TodaysBackupIsASoundCopyTakenOncePerDay) {
     EXPECT_NE(dump(backup("paylune-2026-12-21.db")), morning);
 }
 
+/// Today's backup put off while the window shows, as start-up does.
+class PutOffBackup : public Backups {
+protected:
+    void TearDown() override {
+        before_next_read_write_open({});
+        Backups::TearDown();
+    }
+};
+
+TEST_F(PutOffBackup, IsTakenBeforeTheFirstChangeReachesTheFile) {
+    const std::string morning = dump(_db);
+    defer_daily_backup(_db);
+    EXPECT_EQ(names_in(_backups), std::vector<std::string>{}) << "taken at once, not put off";
+
+    add_month_entry(_june, "Gym", 30, "other", 5);
+    ASSERT_EQ(names_in(_backups), std::vector<std::string>{"paylune-2026-12-20.db"});
+    EXPECT_EQ(dump(backup("paylune-2026-12-20.db")), morning) << "the change went in before the copy";
+    EXPECT_NE(dump(_db), morning) << "the change itself was lost";
+    EXPECT_EQ(get_month_entries(_june).size(), 3u);
+}
+
+TEST_F(PutOffBackup, IsTakenOnceWhenAskedAndNeverAgain) {
+    defer_daily_backup(_db);
+    take_pending_daily_backup();
+    ASSERT_EQ(names_in(_backups), std::vector<std::string>{"paylune-2026-12-20.db"});
+    EXPECT_EQ(dump(backup("paylune-2026-12-20.db")), dump(_db));
+
+    // The next day within the same run: neither a store use nor another request copies again.
+    set_fixed_clock(LocalTime{2026, 12, 21, 8, 0, 0});
+    add_month_entry(_june, "Gym", 30, "other", 5);
+    take_pending_daily_backup();
+    EXPECT_EQ(names_in(_backups), std::vector<std::string>{"paylune-2026-12-20.db"});
+}
+
+TEST_F(PutOffBackup, AFailureIsWrittenOnceAndTheChangeStillGoesIn) {
+    put_file(_backups, "a file where the folder should be");
+    defer_daily_backup(_db);
+    ::testing::internal::CaptureStderr();
+    add_month_entry(_june, "Gym", 30, "other", 5);
+    add_month_entry(_june, "Pool", 12, "other", 6);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written.rfind("Paylune: today's backup of " + _db.string() + " failed: ", 0), 0u) << written;
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+    EXPECT_EQ(get_month_entries(_june).size(), 4u);
+}
+
 TEST_F(Backups, SixWeeksOfStartsKeepTheWeekTheMonthsNewestAndTheBeforeUpgradeBackup) {
     fs::create_directories(_backups);
     put_file(backup("paylune-before-upgrade-2026-10-01.db"), "kept whatever it holds");
