@@ -4,6 +4,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -358,8 +361,23 @@ std::optional<std::string> take_daily_backup(const fs::path& data_file) {
     return std::nullopt;
 }
 
+namespace {
+
+/// Gives the heap the copy freed back to the system. Taken beside the open window, the copy's page
+/// caches would otherwise stay in its resident memory for the rest of the run.
+void release_freed_memory() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
+} // namespace
+
 void defer_daily_backup(const fs::path& data_file) {
-    before_next_read_write_open([data_file] { report_backup_failure(take_daily_backup(data_file)); });
+    before_next_read_write_open([data_file] {
+        report_backup_failure(take_daily_backup(data_file));
+        release_freed_memory();
+    });
 }
 
 void take_pending_daily_backup() {

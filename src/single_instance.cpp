@@ -37,7 +37,8 @@ std::string system_error_text() {
 std::optional<sockaddr_un> socket_address(const QByteArray& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) return std::nullopt;
+    if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path)
+        return std::nullopt;
     std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
     return address;
 }
@@ -150,7 +151,7 @@ bool SingleInstance::_take_over_unreadable_lock() {
 
 SingleInstance::Lock SingleInstance::start() {
     Lock outcome = lock();
-    if (outcome == Lock::taken) _listen();
+    if (outcome == Lock::taken) listen();
     return outcome;
 }
 
@@ -168,7 +169,7 @@ QString SingleInstance::lock_error() const {
     return QStringLiteral("cannot create %1").arg(_lock.fileName());
 }
 
-void SingleInstance::_listen() {
+void SingleInstance::listen() {
     const QString path = server_path_for(_folder);
     const QByteArray encoded = QFile::encodeName(path);
     auto refuse = [](const std::string& why) {
@@ -179,16 +180,17 @@ void SingleInstance::_listen() {
     // Made in a folder only this user can enter and moved into place once it is this user's alone, so
     // no other user can ever reach it.
     QByteArray staging = QFile::encodeName(QDir::cleanPath(QDir::tempPath())) + "/.paylune-XXXXXX";
-    if (!::mkdtemp(staging.data())) return refuse("cannot create a folder in " + QDir::tempPath().toStdString());
+    if (!::mkdtemp(staging.data()))
+        return refuse("cannot create a folder in " + QDir::tempPath().toStdString());
     const QByteArray staged = staging + "/s";
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     const std::optional<sockaddr_un> staged_address = socket_address(staged);
     bool listening = listener >= 0 && staged_address && bind_socket(listener, *staged_address) == 0 &&
                      ::chmod(staged.constData(), S_IRWXU) == 0 && ::listen(listener, LISTEN_BACKLOG) == 0;
     std::string failure = listening ? std::string() : system_error_text();
-    // This process holds the folder's lock, so a socket of that name is left over from a run that ended.
+    // This process holds the folder's lock, so a socket of that name is left over from a run that ended:
+    // the rename replaces it.
     if (listening) {
-        ::unlink(encoded.constData());
         listening = ::rename(staged.constData(), encoded.constData()) == 0;
         if (!listening) failure = system_error_text();
     }
@@ -232,8 +234,10 @@ bool send_raise_request(const QByteArray& path) {
         const ssize_t count = ::send(socket_fd, request.constData() + written,
                                      static_cast<std::size_t>(request.size() - written), MSG_NOSIGNAL);
         if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) sent = false;
-        else written += count;
+        if (count <= 0)
+            sent = false;
+        else
+            written += count;
     }
     ::close(socket_fd);
     return sent;

@@ -28,6 +28,8 @@ public:
     Lock lock();
     /// Takes the lock and, once taken, listens for later starts on the folder.
     Lock start();
+    /// Listens for later starts on the folder; for the holder of the lock, once the application exists.
+    void listen();
     /// Asks the process holding the lock to bring its window to the front; false when it does not
     /// answer within the time.
     bool ask_running_to_raise(int timeout_ms = 3000);
@@ -40,7 +42,6 @@ signals:
 
 private:
     bool _take_over_unreadable_lock();
-    void _listen();
     void _serve_pending();
 
     QString _folder;
