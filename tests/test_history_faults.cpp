@@ -9,6 +9,7 @@
 
 #include "app.h"
 #include "gui_support.h"
+#include "seen_pixels.h"
 #include "history.h"
 #include "money.h"
 #include "payments_support.h"
@@ -21,11 +22,6 @@ using namespace paylune::testing;
 using paylune::reliability::RawDb;
 
 namespace {
-
-bool highlighted(const QPushButton* button) {
-    const QString sheet = button->styleSheet();
-    return sheet.contains("#16163a") && sheet.contains("#a5b4fc");
-}
 
 QString missing_logo(const TempStore& store) {
     return QString::fromStdString((store.folder() / "no_logo.png").string());
