@@ -77,7 +77,8 @@ bool paints_nothing(const QWidget* widget) {
     if (widget->autoFillBackground()) return false;
     if (widget->metaObject() == &QWidget::staticMetaObject) return true;
     const auto* frame = qobject_cast<const QFrame*>(widget);
-    return frame && frame->metaObject() == &QFrame::staticMetaObject && frame->frameShape() == QFrame::NoFrame;
+    return frame && frame->metaObject() == &QFrame::staticMetaObject &&
+           frame->frameShape() == QFrame::NoFrame;
 }
 
 } // namespace
@@ -93,8 +94,8 @@ std::optional<QColor> plain_background(const QWidget* widget) {
         if (const auto* frame = dynamic_cast<const FillFrame*>(above)) {
             if (frame->fill().alpha() != 255) return std::nullopt;
             // Only inside the rounded corners is the frame's colour all there is.
-            const QRect inner = frame->rect().adjusted(frame->radius(), frame->radius(), -frame->radius(),
-                                                       -frame->radius());
+            const QRect inner =
+                frame->rect().adjusted(frame->radius(), frame->radius(), -frame->radius(), -frame->radius());
             const QRect placed(widget->mapTo(frame, QPoint(0, 0)), widget->size());
             if (frame->radius() > 0 && !inner.contains(placed)) return std::nullopt;
             return frame->fill();
@@ -153,16 +154,16 @@ void FillButton::paintEvent(QPaintEvent*) {
         _paint_face(painter, fill);
         return;
     }
-    const QString key = QStringLiteral("button|") + text() + QLatin1Char('|') + font().key() + QLatin1Char('|') +
-                        colour_key(fill) + QLatin1Char('|') + colour_key(_look.text) + QLatin1Char('|') +
-                        QString::number(_look.radius) + QLatin1Char('|') +
+    const QString key = QStringLiteral("button|") + text() + QLatin1Char('|') + font().key() +
+                        QLatin1Char('|') + colour_key(fill) + QLatin1Char('|') + colour_key(_look.text) +
+                        QLatin1Char('|') + QString::number(_look.radius) + QLatin1Char('|') +
                         QString::number(static_cast<int>(_look.alignment)) + QLatin1Char('|') +
                         QString::number(_look.padding_left) + QLatin1Char('|') +
                         QString::number(_look.padding_right);
     painter.drawPixmap(0, 0, cached_picture(this, key, *background, [&](QPixmap& picture) {
-        QPainter on_picture(&picture);
-        _paint_face(on_picture, fill);
-    }));
+                           QPainter on_picture(&picture);
+                           _paint_face(on_picture, fill);
+                       }));
 }
 
 void FillButton::enterEvent(QEnterEvent* event) {
@@ -178,10 +179,11 @@ void FillButton::leaveEvent(QEvent* event) {
 EmojiLabel::EmojiLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
 bool EmojiLabel::_draws_plain_text() const {
-    const bool rich = textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
+    const bool rich =
+        textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
     const auto selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
-    return !rich && !(textInteractionFlags() & selectable) && pixmap().isNull() && !buddy() && margin() == 0 &&
-           frameWidth() == 0 && has_emoji(text());
+    return !rich && !(textInteractionFlags() & selectable) && pixmap().isNull() && !buddy() &&
+           margin() == 0 && frameWidth() == 0 && has_emoji(text());
 }
 
 void EmojiLabel::_draw_text(QPainter& painter) const {
@@ -189,12 +191,13 @@ void EmojiLabel::_draw_text(QPainter& painter) const {
     QStyleOption option;
     option.initFrom(this);
     const bool left_to_right = !text().isRightToLeft();
-    const int flags = static_cast<int>(QStyle::visualAlignment(left_to_right ? Qt::LeftToRight : Qt::RightToLeft,
-                                                               alignment())) |
+    const int flags = static_cast<int>(QStyle::visualAlignment(
+                          left_to_right ? Qt::LeftToRight : Qt::RightToLeft, alignment())) |
                       (left_to_right ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft) |
                       (wordWrap() ? Qt::TextWordWrap : 0);
     painter.setFont(font());
-    style()->drawItemText(&painter, contentsRect(), flags, option.palette, isEnabled(), text(), foregroundRole());
+    style()->drawItemText(&painter, contentsRect(), flags, option.palette, isEnabled(), text(),
+                          foregroundRole());
 }
 
 void EmojiLabel::paintEvent(QPaintEvent* event) {
@@ -204,13 +207,13 @@ void EmojiLabel::paintEvent(QPaintEvent* event) {
         return;
     }
     const QRect contents = contentsRect();
-    const QString key =
-        QStringLiteral("label|") + text() + QLatin1Char('|') + font().key() + QLatin1Char('|') +
-        colour_key(palette().color(foregroundRole())) + QLatin1Char('|') +
-        QString::number(static_cast<int>(alignment())) + QLatin1Char('|') + QString::number(wordWrap()) +
-        QString::number(isEnabled()) + QLatin1Char('|') + QString::number(contents.x()) + QLatin1Char(',') +
-        QString::number(contents.y()) + QLatin1Char(',') + QString::number(contents.width()) + QLatin1Char(',') +
-        QString::number(contents.height());
+    const QString key = QStringLiteral("label|") + text() + QLatin1Char('|') + font().key() +
+                        QLatin1Char('|') + colour_key(palette().color(foregroundRole())) + QLatin1Char('|') +
+                        QString::number(static_cast<int>(alignment())) + QLatin1Char('|') +
+                        QString::number(wordWrap()) + QString::number(isEnabled()) + QLatin1Char('|') +
+                        QString::number(contents.x()) + QLatin1Char(',') + QString::number(contents.y()) +
+                        QLatin1Char(',') + QString::number(contents.width()) + QLatin1Char(',') +
+                        QString::number(contents.height());
     const QPixmap picture = cached_picture(this, key, *background, [&](QPixmap& target) {
         QPainter on_picture(&target);
         _draw_text(on_picture);

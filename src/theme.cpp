@@ -214,8 +214,8 @@ QColor hover_for(const QColor& fill) {
 
 // A button in a dialog under the application sheet keeps a sheet of its own: the application sheet's
 // dialog-button rules (its least width among them) reach it through the cascade.
-QPushButton* make_sheet_button(QWidget* parent, const QString& text, int width, int height, const QColor& fill,
-                               int radius, int pixel_size, const QColor& hover) {
+QPushButton* make_sheet_button(QWidget* parent, const QString& text, int width, int height,
+                               const QColor& fill, int radius, int pixel_size, const QColor& hover) {
     auto* button = new QPushButton(text, parent);
     button->setFixedSize(width, height);
     button->setFont(ui_font(pixel_size));
@@ -281,8 +281,9 @@ QLabel* make_label(QWidget* parent, const QString& text, int pixel_size, const Q
 
 QPushButton* make_button(QWidget* parent, const QString& text, int width, int height, const QColor& fill,
                          int radius, int pixel_size, std::optional<QColor> hover) {
-    if (in_sheet_coloured_dialog(parent)) return make_sheet_button(parent, text, width, height, fill, radius,
-                                                                   pixel_size, hover.value_or(hover_for(fill)));
+    if (in_sheet_coloured_dialog(parent))
+        return make_sheet_button(parent, text, width, height, fill, radius, pixel_size,
+                                 hover.value_or(hover_for(fill)));
     ButtonLook look;
     look.fill = fill;
     look.hover = hover.value_or(hover_for(fill));

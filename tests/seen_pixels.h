@@ -27,7 +27,8 @@ inline bool shows_colour(const QImage& picture, const QColor& colour) {
 /// Whether the sidebar button shows the current screen's look: the dark indigo fill, the light indigo text.
 inline bool highlighted(const QPushButton* button) {
     const QImage seen = seen_on_window(button);
-    return seen.pixel(4, seen.height() / 2) == QColor("#16163a").rgb() && shows_colour(seen, QColor("#a5b4fc"));
+    return seen.pixel(4, seen.height() / 2) == QColor("#16163a").rgb() &&
+           shows_colour(seen, QColor("#a5b4fc"));
 }
 
 } // namespace paylune::testing

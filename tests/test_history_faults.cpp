@@ -9,11 +9,11 @@
 
 #include "app.h"
 #include "gui_support.h"
-#include "seen_pixels.h"
 #include "history.h"
 #include "money.h"
 #include "payments_support.h"
 #include "reliability_support.h"
+#include "seen_pixels.h"
 #include "store_guard.h"
 #include "theme.h"
 

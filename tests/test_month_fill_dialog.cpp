@@ -7,10 +7,10 @@
 #include <fstream>
 
 #include "dashboard_support.h"
-#include "seen_pixels.h"
 #include "month_fill_dialog.h"
 #include "payments_manager.h"
 #include "recurring_dialog.h"
+#include "seen_pixels.h"
 #include "store_guard.h"
 #include "support/files.h"
 

@@ -122,10 +122,11 @@ void PaintedTest::coloured_buttons_match_their_sheet_data() {
         const int pointer = static_cast<int>(pointers[p]);
         QTest::addRow("edit %s", names[p]) << QStringLiteral("✏  Edit") << QSize(90, 32)
                                            << theme::SECONDARY_BUTTON << 6 << 12 << theme::CARD << pointer;
-        QTest::addRow("delete %s", names[p]) << QStringLiteral("🗑  Delete") << QSize(96, 32)
-                                             << theme::DESTRUCTIVE_BUTTON << 6 << 12 << theme::CARD << pointer;
-        QTest::addRow("plain %s", names[p]) << QStringLiteral("Save") << QSize(70, 30) << theme::ACCENT << 8
-                                            << 13 << theme::BG << pointer;
+        QTest::addRow("delete %s", names[p])
+            << QStringLiteral("🗑  Delete") << QSize(96, 32) << theme::DESTRUCTIVE_BUTTON << 6 << 12
+            << theme::CARD << pointer;
+        QTest::addRow("plain %s", names[p])
+            << QStringLiteral("Save") << QSize(70, 30) << theme::ACCENT << 8 << 13 << theme::BG << pointer;
         QTest::addRow("step %s", names[p]) << QStringLiteral("◀") << QSize(36, 36) << theme::NEUTRAL_BUTTON
                                            << 18 << 16 << theme::CARD << pointer;
         QTest::addRow("wide text %s", names[p])
@@ -149,8 +150,8 @@ void PaintedTest::coloured_buttons_match_their_sheet() {
     sheet_button->setFixedSize(size);
     sheet_button->setFont(theme::ui_font(pixel_size));
     sheet_button->setStyleSheet(button_sheet(fill, hover, radius));
-    QPushButton* painted =
-        stage.hold(theme::make_button(nullptr, text, size.width(), size.height(), fill, radius, pixel_size), 1);
+    QPushButton* painted = stage.hold(
+        theme::make_button(nullptr, text, size.width(), size.height(), fill, radius, pixel_size), 1);
     QCOMPARE(painted->text(), text);
     QVERIFY(stage.show());
 
@@ -180,19 +181,20 @@ void PaintedTest::sidebar_buttons_match_their_sheet() {
         for (Pointer pointer : {Pointer::away, Pointer::over, Pointer::pressed_over}) {
             // The sheet's button stands in the sidebar's empty middle, beside the real one.
             auto* sheet_button = new QPushButton(button->text(), sidebar);
-            sheet_button->setGeometry(QRect(QPoint(button->mapTo(sidebar, QPoint(0, 0)).x(), 300), button->size()));
+            sheet_button->setGeometry(
+                QRect(QPoint(button->mapTo(sidebar, QPoint(0, 0)).x(), 300), button->size()));
             sheet_button->setFont(theme::ui_font(13));
             sheet_button->setStyleSheet(active ? nav_sheet(QColor("#16163a"), theme::SELECTED_TEXT)
                                                : nav_sheet(Qt::transparent, theme::SECONDARY_TEXT));
             sheet_button->show();
             QVERIFY(put(sheet_button, pointer));
-            const QImage expected = sidebar->grab(sheet_button->geometry()).toImage().convertToFormat(
-                QImage::Format_RGB32);
+            const QImage expected =
+                sidebar->grab(sheet_button->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
             delete sheet_button;
             QVERIFY(put(button, pointer));
-            const QImage seen =
-                sidebar->grab(QRect(button->mapTo(sidebar, QPoint(0, 0)), button->size())).toImage().convertToFormat(
-                    QImage::Format_RGB32);
+            const QImage seen = sidebar->grab(QRect(button->mapTo(sidebar, QPoint(0, 0)), button->size()))
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
             QCOMPARE(differing_pixels(seen, expected), 0);
             const QColor fill = pointer != Pointer::away ? QColor("#13132e")
                                 : active                 ? QColor("#16163a")
@@ -211,8 +213,8 @@ void PaintedTest::labels_and_cards_match_their_sheet_data() {
     QTest::addColumn<QColor>("card");
     QTest::addColumn<int>("radius");
     QTest::addRow("brand") << QStringLiteral("💷") << 28 << false << theme::TEXT << theme::SIDEBAR << 0;
-    QTest::addRow("title") << QStringLiteral("📅  Monthly History") << 16 << true << theme::TEXT << theme::TOPBAR
-                           << 0;
+    QTest::addRow("title") << QStringLiteral("📅  Monthly History") << 16 << true << theme::TEXT
+                           << theme::TOPBAR << 0;
     QTest::addRow("card icon") << QStringLiteral("💰") << 18 << false << theme::TEXT << theme::CARD << 10;
     QTest::addRow("card value") << QStringLiteral("£1,234.56") << 22 << true << theme::ACCENT << theme::CARD
                                 << 10;
