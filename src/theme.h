@@ -178,6 +178,9 @@ public:
     int inset() const { return _inset; }
 
 private:
+    void paint_cell(QPainter* painter, QStyleOptionViewItem& opt, const QBrush& full) const;
+    void paint_cached(QPainter* painter, QStyleOptionViewItem& opt, const QBrush& full) const;
+
     int _inset;
 };
 
