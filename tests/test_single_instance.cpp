@@ -22,6 +22,7 @@ private slots:
     void a_later_start_brings_the_window_back_and_exits_0();
     void a_later_start_on_another_folder_opens_its_own_window();
     void an_unreadable_lock_is_taken_over_only_once_old();
+    void the_socket_is_its_owners_alone_and_goes_with_the_window();
 };
 
 namespace {
@@ -96,6 +97,23 @@ void SingleInstanceTest::an_unreadable_lock_is_taken_over_only_once_old() {
     QFile lock(paylune::lock_file_path(data));
     QVERIFY(lock.open(QIODevice::ReadOnly));
     QCOMPARE(lock.readLine().trimmed(), QByteArray::number(QCoreApplication::applicationPid()));
+}
+
+void SingleInstanceTest::the_socket_is_its_owners_alone_and_goes_with_the_window() {
+    QTemporaryDir scratch;
+    const QString data = scratch.filePath("data");
+    const QString socket = paylune::server_path_for(data);
+    {
+        SingleInstance running(data);
+        QCOMPARE(running.start(), SingleInstance::Lock::taken);
+        const std::filesystem::file_status status = std::filesystem::status(socket.toStdString());
+        QCOMPARE(status.type(), std::filesystem::file_type::socket);
+        using std::filesystem::perms;
+        QCOMPARE(status.permissions() & (perms::group_all | perms::others_all), perms::none);
+        QVERIFY(SingleInstance(data).ask_running_to_raise(2000));
+    }
+    QVERIFY2(!QFile::exists(socket), "the closed window left its socket behind");
+    QVERIFY(!SingleInstance(data).ask_running_to_raise(200));
 }
 
 QTEST_MAIN(SingleInstanceTest)
