@@ -390,10 +390,10 @@ void check_like_for_like(const std::filesystem::path& base, const char* label) {
     for (std::size_t index = 0; index < listings.size() && index < overviews.size(); ++index) {
         const MonthSummary& summary = overviews[index].summary;
         const MonthListing& listing = listings[index];
-        listing_differences += listing.month.id != months[index].id || !bits(listing.income, summary.income) ||
-                               !bits(listing.total_out, summary.total_out) ||
-                               !bits(listing.remaining, summary.remaining) ||
-                               !bits(listing.total_savings, summary.total_savings);
+        listing_differences +=
+            listing.month.id != months[index].id || !bits(listing.income, summary.income) ||
+            !bits(listing.total_out, summary.total_out) || !bits(listing.remaining, summary.remaining) ||
+            !bits(listing.total_savings, summary.total_savings);
     }
     expect(listing_differences == 0, std::to_string(listing_differences) + " listings against the overviews");
     expect(floor_differences == 0, std::to_string(floor_differences) + " floor summaries");

@@ -420,8 +420,8 @@ std::vector<MonthListing> get_month_listings() {
                           query.optional_int64("is_closed"),
                           std::nullopt};
         const MonthSummary summary = summary_of(month, query.real("total_out"), 0);
-        listings.push_back({std::move(month), summary.income, summary.total_out, summary.remaining,
-                            summary.total_savings});
+        listings.push_back(
+            {std::move(month), summary.income, summary.total_out, summary.remaining, summary.total_savings});
     }
     return listings;
 }

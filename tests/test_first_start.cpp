@@ -61,9 +61,10 @@ TEST_P(CutDuringCreation, NextStartCompletesTheFileAndItWorks) {
     EXPECT_NE(std::find(columns.begin(), columns.end(), "amount_paid"), columns.end());
     // Entries made here get the month index and the totals index with their table.
     if (kept < 3) {
-        EXPECT_EQ(db.rows("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'month_entries_%' "
-                          "ORDER BY name"),
-                  (Rows{{"month_entries_by_month"}, {"month_entries_totals"}}));
+        EXPECT_EQ(
+            db.rows("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'month_entries_%' "
+                    "ORDER BY name"),
+            (Rows{{"month_entries_by_month"}, {"month_entries_totals"}}));
     }
 
     MonthRecord june = get_or_create_month(2025, 6);

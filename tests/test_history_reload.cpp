@@ -102,9 +102,11 @@ void TestHistoryReload::every_write_shows_at_the_next_showing_data() {
 void TestHistoryReload::every_write_shows_at_the_next_showing() {
     QFETCH(int, index);
     const std::vector<WriteCase> cases = {
-        {"save", [](WindowFixture& w) { save_income(w, "2100"); },
+        {"save",
+         [](WindowFixture& w) { save_income(w, "2100"); },
          {"June 2025", "£2,100.00", "£1,050.50", "£1,049.50", "£1,049.50", "Now"}},
-        {"add", [](WindowFixture&) { add_month_entry(june_id(), "Water", 30, "other", 9); },
+        {"add",
+         [](WindowFixture&) { add_month_entry(june_id(), "Water", 30, "other", 9); },
          {"June 2025", "£2,000.00", "£1,080.50", "£919.50", "£919.50", "Now"}},
         {"undo",
          [](WindowFixture& w) {
@@ -121,10 +123,13 @@ void TestHistoryReload::every_write_shows_at_the_next_showing() {
              w.app->redo();
          },
          {"June 2025", "£2,100.00", "£1,050.50", "£1,049.50", "£1,049.50", "Now"}},
-        {"fill", [](WindowFixture&) { apply_month_fill(plan_month_fill(june_id())); },
+        {"fill",
+         [](WindowFixture&) { apply_month_fill(plan_month_fill(june_id())); },
          {"June 2025", "£2,000.00", "£1,080.50", "£919.50", "£919.50", "Now"}},
         {"other program",
-         [](WindowFixture&) { OtherProgram(db_path()).exec("UPDATE months SET income = 2500 WHERE year = 2025 AND month = 6"); },
+         [](WindowFixture&) {
+             OtherProgram(db_path()).exec("UPDATE months SET income = 2500 WHERE year = 2025 AND month = 6");
+         },
          {"June 2025", "£2,500.00", "£1,050.50", "£1,449.50", "£1,449.50", "Now"}},
         {"write-ahead",
          [](WindowFixture& w) {

@@ -73,7 +73,8 @@ void expect_figures_as_summaries() {
 }
 
 TEST_F(StoreTest, ANewFileGetsTheTotalsIndexWithItsTables) {
-    EXPECT_EQ(RawDb(file()).rows(INDEXES_QUERY), (Rows{{"month_entries_by_month"}, {"month_entries_totals"}}));
+    EXPECT_EQ(RawDb(file()).rows(INDEXES_QUERY),
+              (Rows{{"month_entries_by_month"}, {"month_entries_totals"}}));
     add_awkward_months();
     expect_figures_as_summaries();
     const std::string before = bytes();
