@@ -261,6 +261,15 @@ void history_select_each(benchmark::State& state, const Store& s, const std::str
     }
 }
 
+/// The history shown and nothing done: the window's repaint alone, the floor under every history action.
+void history_repaint(benchmark::State& state, const Store& s, const std::string& name) {
+    Window w(s.base, name, s.last);
+    w.app()._show("history");
+    w.settle();
+    for (auto _ : state)
+        w.settle();
+}
+
 void history_refresh(benchmark::State& state, const Store& s, const std::string& name) {
     Window w(s.base, name, s.last);
     w.app()._show("history");
@@ -298,6 +307,7 @@ void register_app_benchmarks() {
                                                             {"show_dashboard_again", dashboard_again},
                                                             {"history_select", history_select},
                                                             {"history_select_each", history_select_each},
+                                                            {"history_repaint", history_repaint},
                                                             {"history_refresh", history_refresh}};
     for (const Store& store : stores) {
         for (const auto& [action, body] : actions) {

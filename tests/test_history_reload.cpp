@@ -112,6 +112,7 @@ void TestHistoryReload::every_write_shows_at_the_next_showing() {
          [](WindowFixture& w) {
              save_income(w, "2100");
              show_history(w);
+             QCOMPARE(row_of(w, "June 2025").at(1), QStringLiteral("£2,100.00"));
              w.app->undo();
          },
          {"June 2025", "£2,000.00", "£1,050.50", "£949.50", "£949.50", "Now"}},
@@ -120,6 +121,7 @@ void TestHistoryReload::every_write_shows_at_the_next_showing() {
              save_income(w, "2100");
              w.app->undo();
              show_history(w);
+             QCOMPARE(row_of(w, "June 2025").at(1), QStringLiteral("£2,000.00"));
              w.app->redo();
          },
          {"June 2025", "£2,100.00", "£1,050.50", "£1,049.50", "£1,049.50", "Now"}},
