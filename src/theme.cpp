@@ -1,5 +1,7 @@
 #include "theme.h"
 
+#include "app_style.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
@@ -11,7 +13,6 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleFactory>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -27,26 +28,6 @@ namespace {
 
 QString hex(const QColor& colour) {
     return colour.name(QColor::HexRgb);
-}
-
-QString application_style_sheet() {
-    return QStringLiteral(R"(
-QDialog, QMessageBox { background-color: %1; color: %2; }
-QDialog QLabel, QMessageBox QLabel { color: %2; background: transparent; }
-QLineEdit { background-color: %3; color: %2; border: 2px solid %4; border-radius: 6px; padding: 2px 6px;
-    selection-background-color: %5; }
-QComboBox { background-color: %5; color: %2; border: none; border-radius: 6px; padding: 4px 8px; }
-QComboBox:hover { background-color: %6; }
-QComboBox QAbstractItemView { background-color: %7; color: %2; selection-background-color: %5; border: none; }
-QCheckBox { color: %2; spacing: 8px; }
-QDialog QPushButton, QMessageBox QPushButton { background-color: %5; color: %2; border: none; border-radius: 6px;
-    padding: 6px 14px; min-width: 60px; }
-QDialog QPushButton:hover, QMessageBox QPushButton:hover { background-color: %6; }
-QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
-QToolTip { background-color: %7; color: %2; border: 1px solid %4; }
-)")
-        .arg(hex(DIALOG_BG), hex(DEFAULT_TEXT), hex(FIELD_BG), hex(FIELD_BORDER), hex(DEFAULT_BUTTON),
-             hex(DEFAULT_BUTTON_HOVER), "#2b2b2b");
 }
 
 QPalette dark_palette() {
@@ -203,10 +184,9 @@ QColor hover_for(const QColor& fill) {
 } // namespace
 
 void apply(QApplication& app) {
-    app.setStyle(QStyleFactory::create("Fusion"));
+    app.setStyle(new AppStyle);
     app.setPalette(dark_palette());
     app.setFont(ui_font(13));
-    app.setStyleSheet(application_style_sheet());
 }
 
 QFont ui_font(int pixel_size, bool bold) {

@@ -15,6 +15,7 @@
 #include "month.h"
 #include "qt_text.h"
 #include "store_guard.h"
+#include "app_style.h"
 #include "theme.h"
 
 namespace paylune {
@@ -92,6 +93,7 @@ QWidget* TrendDialog::_build_heading() {
     row->addLayout(titles);
     row->addStretch(1);
     _range = new QComboBox(holder);
+    theme::give_menu_its_list_sheet(_range);
     _range->setObjectName("_range_menu");
     _range->addItems(
         {QStringLiteral("Last 12 months"), QStringLiteral("Last 24 months"), QStringLiteral("All months")});
