@@ -203,6 +203,16 @@ void keep_program_colours(QWidget* widget) {
     widget->setPalette(palette);
 }
 
+// A dialog's buttons leave at least 60 px for their text, beside their own padding, whatever minimum
+// width they were given before they were first shown.
+void keep_minimum_text_width(QPushButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.rect = QRect(0, 0, 1000, 100);
+    const int padding = 1000 - button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    button->setMinimumWidth(BUTTON_MIN_TEXT_WIDTH + padding);
+}
+
 // Draws the drop-down's bevel with the classic style; its arrow and geometry come from the program's style.
 class DropDownStyle : public QProxyStyle {
 public:
@@ -268,6 +278,7 @@ void AppStyle::polish(QWidget* widget) {
                            {QPalette::WindowText, DEFAULT_TEXT},
                            {QPalette::ButtonText, DEFAULT_TEXT}});
     } else if (is_dialog_button(widget)) {
+        keep_minimum_text_width(static_cast<QPushButton*>(widget));
         set_roles(widget, {{QPalette::Button, DEFAULT_BUTTON},
                            {QPalette::Window, DEFAULT_BUTTON},
                            {QPalette::ButtonText, DEFAULT_TEXT},

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -221,6 +222,20 @@ void DialogLookTest::matches_the_sheet_data() {
         button->setFixedHeight(30);
         button->setMinimumWidth(100);
         return in_column(d, button);
+    }) << true;
+    QTest::newRow("form's button row") << Specimen([](QDialog& d) {
+        auto* row = new QHBoxLayout(&d);
+        row->setSpacing(10);
+        auto* confirm = new QPushButton(QStringLiteral("Save"), &d);
+        confirm->setFixedHeight(30);
+        confirm->setMinimumWidth(100);
+        confirm->setAutoDefault(false);
+        QPushButton* cancel = theme::make_button(&d, QStringLiteral("Cancel"), 100, 30, theme::CANCEL_BUTTON, 6, 13);
+        cancel->setAutoDefault(false);
+        row->addWidget(confirm);
+        row->addWidget(cancel);
+        row->addStretch(1);
+        return confirm;
     }) << true;
     QTest::newRow("dialog button box") << Specimen([](QDialog& d) {
         return in_column(d, new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d));
