@@ -1,8 +1,8 @@
 #include "app_style.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,7 +35,8 @@ constexpr int BUTTON_MIN_TEXT_WIDTH = 60;
 constexpr int CHECK_BOX_SPACING = 8;
 
 bool inside_dialog(const QWidget* widget) {
-    for (const QWidget* above = widget ? widget->parentWidget() : nullptr; above; above = above->parentWidget())
+    for (const QWidget* above = widget ? widget->parentWidget() : nullptr; above;
+         above = above->parentWidget())
         if (qobject_cast<const QDialog*>(above)) return true;
     return false;
 }
@@ -197,7 +198,8 @@ void set_roles(QWidget* widget, std::initializer_list<std::pair<QPalette::ColorR
 void keep_program_colours(QWidget* widget) {
     const QPalette program = QApplication::palette(widget);
     QPalette palette = widget->palette();
-    for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    for (QPalette::ColorRole role :
+         {QPalette::Window, QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             palette.setBrush(group, role, program.brush(group, role));
     widget->setPalette(palette);
@@ -209,7 +211,8 @@ void keep_minimum_text_width(QPushButton* button) {
     QStyleOptionButton option;
     option.initFrom(button);
     option.rect = QRect(0, 0, 1000, 100);
-    const int padding = 1000 - button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    const int padding =
+        1000 - button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
     button->setMinimumWidth(BUTTON_MIN_TEXT_WIDTH + padding);
 }
 
@@ -239,7 +242,8 @@ private:
 
 } // namespace
 
-AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create("Fusion")), _drop_down(new DropDownStyle(baseStyle())) {}
+AppStyle::AppStyle()
+    : QProxyStyle(QStyleFactory::create("Fusion")), _drop_down(new DropDownStyle(baseStyle())) {}
 
 AppStyle::~AppStyle() = default;
 
@@ -256,7 +260,8 @@ void AppStyle::polish(QWidget* widget) {
                            {QPalette::ButtonText, DEFAULT_TEXT}});
         return;
     }
-    // The dialog's colours are its own: what sits on it keeps the program's colours unless its kind has its own.
+    // The dialog's colours are its own: what sits on it keeps the program's colours unless its kind has its
+    // own.
     if (!widget->isWindow() && inside_dialog(widget)) keep_program_colours(widget);
     if (is_field(widget)) {
         QColor placeholder = DEFAULT_TEXT;
@@ -305,8 +310,10 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         break;
     case PE_PanelTipLabel:
         painter->fillRect(option->rect, POPUP_BG);
-        painter->fillRect(QRect(option->rect.x(), option->rect.bottom(), option->rect.width(), 1), FIELD_BORDER);
-        painter->fillRect(QRect(option->rect.right(), option->rect.y(), 1, option->rect.height()), FIELD_BORDER);
+        painter->fillRect(QRect(option->rect.x(), option->rect.bottom(), option->rect.width(), 1),
+                          FIELD_BORDER);
+        painter->fillRect(QRect(option->rect.right(), option->rect.y(), 1, option->rect.height()),
+                          FIELD_BORDER);
         painter->fillRect(QRect(option->rect.x(), option->rect.y(), 1, option->rect.height()), FIELD_BORDER);
         painter->fillRect(QRect(option->rect.x(), option->rect.y(), option->rect.width(), 1), FIELD_BORDER);
         return;
@@ -343,7 +350,8 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
         }
         break;
     case CE_ComboBoxLabel:
-        if (const auto* menu = qstyleoption_cast<const QStyleOptionComboBox*>(option); menu && is_menu(widget)) {
+        if (const auto* menu = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+            menu && is_menu(widget)) {
             const QRect text_room = subControlRect(CC_ComboBox, menu, SC_ComboBoxEditField, widget);
             if (!menu->currentText.isEmpty() && !menu->editable) {
                 painter->save();
@@ -363,8 +371,8 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
-void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
-                                  const QWidget* widget) const {
+void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                  QPainter* painter, const QWidget* widget) const {
     if (control == CC_ComboBox && is_menu(widget)) {
         if (const auto* menu = qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
             const QColor fill = button_fill(option);
@@ -382,7 +390,8 @@ void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
 }
 
 QRect AppStyle::check_indicator_rect(const QStyleOption* option, const QWidget* widget) const {
-    const QSize size(pixelMetric(PM_IndicatorWidth, option, widget), pixelMetric(PM_IndicatorHeight, option, widget));
+    const QSize size(pixelMetric(PM_IndicatorWidth, option, widget),
+                     pixelMetric(PM_IndicatorHeight, option, widget));
     return alignedRect(option->direction, Qt::AlignLeft | Qt::AlignVCenter, size, option->rect);
 }
 
@@ -390,9 +399,9 @@ QRect AppStyle::subElementRect(SubElement element, const QStyleOption* option, c
     switch (element) {
     case SE_LineEditContents:
         if (is_field(widget))
-            return option->rect.marginsRemoved(FIELD_PADDING +
-                                               QMargins(FIELD_BORDER_WIDTH, FIELD_BORDER_WIDTH, FIELD_BORDER_WIDTH,
-                                                        FIELD_BORDER_WIDTH));
+            return option->rect.marginsRemoved(
+                FIELD_PADDING +
+                QMargins(FIELD_BORDER_WIDTH, FIELD_BORDER_WIDTH, FIELD_BORDER_WIDTH, FIELD_BORDER_WIDTH));
         break;
     case SE_PushButtonContents:
         if (is_dialog_button(widget)) return option->rect.marginsRemoved(BUTTON_PADDING);
@@ -413,8 +422,8 @@ QRect AppStyle::subElementRect(SubElement element, const QStyleOption* option, c
     return QProxyStyle::subElementRect(element, option, widget);
 }
 
-QRect AppStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub_control,
-                               const QWidget* widget) const {
+QRect AppStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                               SubControl sub_control, const QWidget* widget) const {
     if (control == CC_ComboBox && is_menu(widget)) {
         switch (sub_control) {
         case SC_ComboBoxArrow:
@@ -445,16 +454,19 @@ QSize AppStyle::sizeFromContents(ContentsType type, const QStyleOption* option, 
         break;
     case CT_ComboBox:
         if (is_menu(widget))
-            return QSize(contents.width() + DROP_DOWN_WIDTH + MENU_TEXT_MARGINS, contents.height()).grownBy(MENU_PADDING);
+            return QSize(contents.width() + DROP_DOWN_WIDTH + MENU_TEXT_MARGINS, contents.height())
+                .grownBy(MENU_PADDING);
         break;
     case CT_CheckBox:
         if (qobject_cast<const QCheckBox*>(widget))
-            return QSize(contents.width() + pixelMetric(PM_IndicatorWidth, option, widget) + CHECK_BOX_SPACING,
+            return QSize(contents.width() + pixelMetric(PM_IndicatorWidth, option, widget) +
+                             CHECK_BOX_SPACING,
                          std::max(contents.height(), pixelMetric(PM_IndicatorHeight, option, widget)));
         break;
     case CT_PushButton:
         if (is_dialog_button(widget))
-            return QSize(std::max(contents.width(), BUTTON_MIN_TEXT_WIDTH), contents.height()).grownBy(BUTTON_PADDING);
+            return QSize(std::max(contents.width(), BUTTON_MIN_TEXT_WIDTH), contents.height())
+                .grownBy(BUTTON_PADDING);
         break;
     default:
         break;
@@ -475,7 +487,8 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidge
 
 void give_menu_its_list_sheet(QComboBox* menu) {
     menu->setStyleSheet(
-        QStringLiteral("QComboBox { background-color: %1; color: %2; border: none; border-radius: 6px; padding: 4px 8px; }"
+        QStringLiteral("QComboBox { background-color: %1; color: %2; border: none; border-radius: 6px; "
+                       "padding: 4px 8px; }"
                        "QComboBox:hover { background-color: %3; }"
                        "QComboBox QAbstractItemView { background-color: %4; color: %2; "
                        "selection-background-color: %1; border: none; }")

@@ -10,11 +10,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app_style.h"
 #include "categories.h"
 #include "message_box.h"
 #include "money.h"
 #include "qt_text.h"
-#include "app_style.h"
 #include "theme.h"
 
 namespace paylune {

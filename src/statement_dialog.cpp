@@ -9,11 +9,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app_style.h"
 #include "categories.h"
 #include "money.h"
 #include "month.h"
 #include "qt_text.h"
-#include "app_style.h"
 #include "theme.h"
 
 namespace paylune {

@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app_style.h"
 #include "calendar.h"
 #include "categories.h"
 #include "chart_widget.h"
@@ -15,7 +16,6 @@
 #include "month.h"
 #include "qt_text.h"
 #include "store_guard.h"
-#include "app_style.h"
 #include "theme.h"
 
 namespace paylune {

@@ -89,18 +89,23 @@ Picture draw(Look look, const Specimen& specimen, bool whole_dialog) {
     QApplication::processEvents();
     if (widget->property(HOVER).toBool()) {
         QTest::mouseMove(widget, widget->rect().center());
-        QTest::qWaitFor([widget] { return widget->underMouse(); }, 2000);
+        if (!QTest::qWaitFor([widget] { return widget->underMouse(); }, 2000)) return {};
         widget->update();
         QApplication::processEvents();
     }
     // What the user sees: the dialog's own picture, or the part of it the widget covers.
-    const QRect area = whole_dialog ? dialog.rect() : QRect(widget->mapTo(&dialog, QPoint(0, 0)), widget->size());
+    const QRect area =
+        whole_dialog ? dialog.rect() : QRect(widget->mapTo(&dialog, QPoint(0, 0)), widget->size());
     return {dialog.grab(area).toImage().convertToFormat(QImage::Format_ARGB32), widget->sizeHint()};
 }
 
 QString first_difference(const QImage& a, const QImage& b) {
     if (a.size() != b.size())
-        return QStringLiteral("sizes %1x%2 and %3x%4").arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
+        return QStringLiteral("sizes %1x%2 and %3x%4")
+            .arg(a.width())
+            .arg(a.height())
+            .arg(b.width())
+            .arg(b.height());
     int count = 0;
     QString first;
     for (int y = 0; y < a.height(); ++y)
@@ -155,9 +160,9 @@ void DialogLookTest::matches_the_sheet_data() {
     QTest::addColumn<Specimen>("specimen");
     QTest::addColumn<bool>("whole_dialog");
 
-    QTest::newRow("label on the dialog") << Specimen([](QDialog& d) {
-        return in_column(d, new QLabel(QStringLiteral("Amount (£):"), &d));
-    }) << true;
+    QTest::newRow("label on the dialog")
+        << Specimen([](QDialog& d) { return in_column(d, new QLabel(QStringLiteral("Amount (£):"), &d)); })
+        << true;
     QTest::newRow("field with text") << Specimen([](QDialog& d) {
         return in_column(d, field(d, QStringLiteral("Council Tax")));
     }) << false;
@@ -230,7 +235,8 @@ void DialogLookTest::matches_the_sheet_data() {
         confirm->setFixedHeight(30);
         confirm->setMinimumWidth(100);
         confirm->setAutoDefault(false);
-        QPushButton* cancel = theme::make_button(&d, QStringLiteral("Cancel"), 100, 30, theme::CANCEL_BUTTON, 6, 13);
+        QPushButton* cancel =
+            theme::make_button(&d, QStringLiteral("Cancel"), 100, 30, theme::CANCEL_BUTTON, 6, 13);
         cancel->setAutoDefault(false);
         row->addWidget(confirm);
         row->addWidget(cancel);
@@ -265,11 +271,12 @@ void DialogLookTest::tooltip_matches_the_sheet() {
         QToolTip::showText(owner.mapToGlobal(QPoint(20, 20)), QStringLiteral("Due on the 21st"), &owner);
         QWidget* tip = nullptr;
         QTRY_VERIFY((tip = [] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->inherits("QTipLabel") && top->isVisible()) return top;
-            return static_cast<QWidget*>(nullptr);
-        }()) != nullptr);
-        pictures[look == Look::style] = {tip->grab().toImage().convertToFormat(QImage::Format_ARGB32), tip->size()};
+                        for (QWidget* top : QApplication::topLevelWidgets())
+                            if (top->inherits("QTipLabel") && top->isVisible()) return top;
+                        return static_cast<QWidget*>(nullptr);
+                    }()) != nullptr);
+        pictures[look == Look::style] = {tip->grab().toImage().convertToFormat(QImage::Format_ARGB32),
+                                         tip->size()};
         QToolTip::hideText();
         QTRY_VERIFY(!tip->isVisible());
     }
@@ -308,12 +315,14 @@ void DialogLookTest::message_box_matches_the_sheet() {
     for (Look look : {Look::sheet, Look::style}) {
         use(look);
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Import Error"),
-                        QStringLiteral("The statement has no amount column."), QMessageBox::Yes | QMessageBox::No);
+                        QStringLiteral("The statement has no amount column."),
+                        QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::No);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QApplication::processEvents();
-        pictures[look == Look::style] = {box.grab().toImage().convertToFormat(QImage::Format_ARGB32), box.size()};
+        pictures[look == Look::style] = {box.grab().toImage().convertToFormat(QImage::Format_ARGB32),
+                                         box.size()};
     }
     keep_for_inspection("message_box", pictures[0], pictures[1]);
     QCOMPARE(pictures[1].hint, pictures[0].hint);
