@@ -22,6 +22,7 @@
 #include "focus_ring.h"
 #include "history.h"
 #include "message_box.h"
+#include "painted.h"
 #include "payments_manager.h"
 #include "shortcut_overview.h"
 #include "store_guard.h"
@@ -50,11 +51,16 @@ QImage read_png(const QString& path) {
     return reader.read();
 }
 
-QString nav_style(const QColor& fill, const QColor& text) {
-    return QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; border-radius: 8px; "
-                          "text-align: left; padding-left: 10px; }"
-                          "QPushButton:hover { background-color: #13132e; }")
-        .arg(fill.alpha() == 0 ? QStringLiteral("transparent") : fill.name(), text.name());
+// A sidebar button: its text at the left, 10 in; every state but the hover shows its own fill.
+theme::ButtonLook nav_look(const QColor& fill, const QColor& text) {
+    theme::ButtonLook look;
+    look.fill = fill;
+    look.hover = QColor("#13132e");
+    look.text = text;
+    look.radius = 8;
+    look.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    look.padding_left = 10;
+    return look;
 }
 
 } // namespace
@@ -193,13 +199,13 @@ QWidget* App::_build_sidebar() {
     column->addWidget(separator_holder);
 
     for (const NavRow& row : _NAV()) {
-        auto* button = new QPushButton(QStringLiteral(" %1   %2").arg(row.icon, row.label), sidebar);
+        auto* button = new theme::FillButton(QStringLiteral(" %1   %2").arg(row.icon, row.label), sidebar,
+                                             nav_look(Qt::transparent, theme::SECONDARY_TEXT));
         button->setObjectName(row.key);
         button->setAccessibleName(row.label);
         button->setFixedSize(187, 42);
         button->setFont(theme::ui_font(13));
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(nav_style(Qt::transparent, theme::SECONDARY_TEXT));
         connect(button, &QPushButton::clicked, this, [this, key = row.key] { _show(key); });
         auto* holder = new QWidget(sidebar);
         auto* box = new QVBoxLayout(holder);
@@ -376,8 +382,8 @@ void App::_show_steps(const QString& key) {
 void App::_highlight(const QString& key) {
     for (auto& [button_key, button] : _nav_buttons) {
         const bool active = button_key == key;
-        button->setStyleSheet(active ? nav_style(QColor("#16163a"), theme::SELECTED_TEXT)
-                                     : nav_style(Qt::transparent, theme::SECONDARY_TEXT));
+        button->set_look(active ? nav_look(QColor("#16163a"), theme::SELECTED_TEXT)
+                                : nav_look(Qt::transparent, theme::SECONDARY_TEXT));
         button->setProperty("highlighted", active);
     }
 }

@@ -19,6 +19,9 @@ class QPixmap;
 class QPushButton;
 
 namespace paylune {
+namespace theme {
+class FillButton;
+}
 
 class UndoNotice;
 
@@ -83,7 +86,7 @@ private:
     std::optional<ScreenActions> _actions;
     UndoNotice* _notice = nullptr;
     std::map<QString, QWidget*> _views;
-    std::map<QString, QPushButton*> _nav_buttons;
+    std::map<QString, theme::FillButton*> _nav_buttons;
     std::optional<QString> _active_view;
     QFrame* _content = nullptr;
     QGridLayout* _content_grid = nullptr;

@@ -1,6 +1,10 @@
 #include "theme.h"
 
+#include "app_style.h"
+#include "painted.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,9 +13,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleFactory>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -27,26 +31,6 @@ namespace {
 
 QString hex(const QColor& colour) {
     return colour.name(QColor::HexRgb);
-}
-
-QString application_style_sheet() {
-    return QStringLiteral(R"(
-QDialog, QMessageBox { background-color: %1; color: %2; }
-QDialog QLabel, QMessageBox QLabel { color: %2; background: transparent; }
-QLineEdit { background-color: %3; color: %2; border: 2px solid %4; border-radius: 6px; padding: 2px 6px;
-    selection-background-color: %5; }
-QComboBox { background-color: %5; color: %2; border: none; border-radius: 6px; padding: 4px 8px; }
-QComboBox:hover { background-color: %6; }
-QComboBox QAbstractItemView { background-color: %7; color: %2; selection-background-color: %5; border: none; }
-QCheckBox { color: %2; spacing: 8px; }
-QDialog QPushButton, QMessageBox QPushButton { background-color: %5; color: %2; border: none; border-radius: 6px;
-    padding: 6px 14px; min-width: 60px; }
-QDialog QPushButton:hover, QMessageBox QPushButton:hover { background-color: %6; }
-QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
-QToolTip { background-color: %7; color: %2; border: 1px solid %4; }
-)")
-        .arg(hex(DIALOG_BG), hex(DEFAULT_TEXT), hex(FIELD_BG), hex(FIELD_BORDER), hex(DEFAULT_BUTTON),
-             hex(DEFAULT_BUTTON_HOVER), "#2b2b2b");
 }
 
 QPalette dark_palette() {
@@ -196,6 +180,9 @@ QString figure_shape(const QString& text) {
     return shape;
 }
 
+// The space a coloured button keeps between its edges and its centred text.
+constexpr int BUTTON_TEXT_PADDING = 4;
+
 QColor hover_for(const QColor& fill) {
     return fill.lighter(fill.lightness() < 40 ? 160 : 125);
 }
@@ -203,10 +190,9 @@ QColor hover_for(const QColor& fill) {
 } // namespace
 
 void apply(QApplication& app) {
-    app.setStyle(QStyleFactory::create("Fusion"));
+    app.setStyle(new AppStyle);
     app.setPalette(dark_palette());
     app.setFont(ui_font(13));
-    app.setStyleSheet(application_style_sheet());
 }
 
 QFont ui_font(int pixel_size, bool bold) {
@@ -235,25 +221,29 @@ QFont mono_font(int pixel_size) {
 }
 
 QLabel* make_label(QWidget* parent, const QString& text, int pixel_size, const QColor& colour, bool bold) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new EmojiLabel(text, parent);
     label->setFont(ui_font(pixel_size, bold));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(hex(colour)));
+    // A label on a table's rows draws in the rows' Text role, a label elsewhere in WindowText.
+    QPalette palette = label->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, colour);
+    label->setPalette(palette);
     return label;
 }
 
 QPushButton* make_button(QWidget* parent, const QString& text, int width, int height, const QColor& fill,
                          int radius, int pixel_size, std::optional<QColor> hover) {
-    auto* button = new QPushButton(text, parent);
+    ButtonLook look;
+    look.fill = fill;
+    look.hover = hover.value_or(hover_for(fill));
+    look.pressed = fill;
+    look.text = DEFAULT_TEXT;
+    look.radius = radius;
+    look.padding_left = look.padding_right = BUTTON_TEXT_PADDING;
+    auto* button = new FillButton(text, parent, look);
     button->setFixedSize(width, height);
     button->setFont(ui_font(pixel_size));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; "
-                                         "border-radius: %3px; padding: 0px 4px; }"
-                                         "QPushButton:hover { background-color: %4; }"
-                                         "QPushButton:pressed { background-color: %1; }")
-                              .arg(hex(fill), hex(DEFAULT_TEXT))
-                              .arg(radius)
-                              .arg(hex(hover.value_or(hover_for(fill)))));
     return button;
 }
 
@@ -267,12 +257,8 @@ QWidget* with_margins(QWidget* widget, int left, int top, int right, int bottom)
 }
 
 QFrame* make_frame(QWidget* parent, const QColor& colour, int radius, const QString& object_name) {
-    auto* frame = new QFrame(parent);
+    auto* frame = new FillFrame(parent, colour, radius);
     frame->setObjectName(object_name.isEmpty() ? QStringLiteral("frame") : object_name);
-    frame->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background-color: %2; border: none; border-radius: %3px; }")
-            .arg(frame->objectName(), hex(colour))
-            .arg(radius));
     return frame;
 }
 
@@ -485,11 +471,62 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     opt.state &= ~QStyle::State_HasFocus;
     const bool selected = opt.state & QStyle::State_Selected;
     QBrush full = selected ? opt.palette.brush(QPalette::Normal, QPalette::Highlight) : opt.backgroundBrush;
+    if (has_emoji(opt.text)) {
+        paint_cached(painter, opt, full);
+        return;
+    }
+    paint_cell(painter, opt, full);
+}
+
+void RowDelegate::paint_cell(QPainter* painter, QStyleOptionViewItem& opt, const QBrush& full) const {
     if (full.style() != Qt::NoBrush) painter->fillRect(opt.rect, full);
     opt.rect.adjust(_inset, 0, -_inset, 0);
     const QWidget* widget = opt.widget;
     (widget ? widget->style() : QApplication::style())
         ->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+}
+
+// A text with emoji is drawn once into a picture of its cell, laid on the rows' own colour, and that
+// picture is shown on every later repaint: the emoji's bitmaps are decoded only for the first.
+void RowDelegate::paint_cached(QPainter* painter, QStyleOptionViewItem& opt, const QBrush& full) const {
+    const QRect cell = opt.rect;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QColor beneath = opt.palette.color(QPalette::Base);
+    const QColor text_colour = opt.palette.color(QPalette::Text);
+    const QColor highlighted_text = opt.palette.color(QPalette::HighlightedText);
+    const QString key =
+        QStringLiteral("cell|%1|%2|%3|%4|%5|%6x%7|%8|%9")
+            .arg(opt.text, opt.font.key(), QString::number(text_colour.rgba(), 16),
+                 QString::number(highlighted_text.rgba(), 16),
+                 full.style() == Qt::SolidPattern ? QString::number(full.color().rgba(), 16) : QString())
+            .arg(QString::number(beneath.rgba(), 16))
+            .arg(cell.width())
+            .arg(cell.height())
+            .arg(static_cast<int>(opt.displayAlignment))
+            .arg(QStringLiteral("|%1|%2|%3|%4")
+                     .arg(static_cast<int>(opt.state & (QStyle::State_Selected | QStyle::State_MouseOver |
+                                                        QStyle::State_Enabled | QStyle::State_Active)))
+                     .arg(_inset)
+                     .arg(ratio)
+                     .arg(static_cast<int>(opt.textElideMode)));
+    const bool plain_brush = full.style() == Qt::NoBrush || full.style() == Qt::SolidPattern;
+    QPixmap picture;
+    if (!plain_brush || beneath.alpha() != 255) {
+        paint_cell(painter, opt, full);
+        return;
+    }
+    if (!QPixmapCache::find(key, &picture)) {
+        picture = QPixmap(cell.size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(beneath);
+        QPainter on_picture(&picture);
+        QStyleOptionViewItem at_origin(opt);
+        at_origin.rect = QRect(QPoint(0, 0), cell.size());
+        paint_cell(&on_picture, at_origin, full);
+        on_picture.end();
+        QPixmapCache::insert(key, picture);
+    }
+    painter->drawPixmap(cell.topLeft(), picture);
 }
 
 } // namespace paylune::theme

@@ -10,6 +10,7 @@
 #include "app.h"
 #include "dashboard.h"
 #include "gui_support.h"
+#include "seen_pixels.h"
 #include "support/files.h"
 #include "support/raw_db.h"
 #include "theme.h"
@@ -29,11 +30,6 @@ QString write_logo(const TempStore& store, int width, int height) {
 
 QString missing_logo(const TempStore& store) {
     return QString::fromStdString((store.folder() / "no_logo.png").string());
-}
-
-bool highlighted(const QPushButton* button) {
-    const QString sheet = button->styleSheet();
-    return sheet.contains("#16163a") && sheet.contains("#a5b4fc");
 }
 
 } // namespace
@@ -87,7 +83,7 @@ void AppTest::starts_on_the_dashboard_alone() {
         QCOMPARE(button->text(), text);
         QCOMPARE(button->size(), QSize(187, 42));
         QCOMPARE(highlighted(button), key == "dashboard");
-        if (key != "dashboard") QVERIFY(button->styleSheet().contains("#94a3b8"));
+        if (key != "dashboard") QVERIFY(shows_colour(seen_on_window(button), theme::SECONDARY_TEXT));
     }
 
     app.resize(1400, 900);

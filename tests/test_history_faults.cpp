@@ -13,6 +13,7 @@
 #include "money.h"
 #include "payments_support.h"
 #include "reliability_support.h"
+#include "seen_pixels.h"
 #include "store_guard.h"
 #include "theme.h"
 
@@ -21,11 +22,6 @@ using namespace paylune::testing;
 using paylune::reliability::RawDb;
 
 namespace {
-
-bool highlighted(const QPushButton* button) {
-    const QString sheet = button->styleSheet();
-    return sheet.contains("#16163a") && sheet.contains("#a5b4fc");
-}
 
 QString missing_logo(const TempStore& store) {
     return QString::fromStdString((store.folder() / "no_logo.png").string());

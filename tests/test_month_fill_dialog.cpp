@@ -10,6 +10,7 @@
 #include "month_fill_dialog.h"
 #include "payments_manager.h"
 #include "recurring_dialog.h"
+#include "seen_pixels.h"
 #include "store_guard.h"
 #include "support/files.h"
 
@@ -133,7 +134,10 @@ void TestMonthFill::hint_sits_in_the_table_and_follows_the_rows() {
     QCOMPARE(f.tree()->topLevelItemCount(), 0);
     QVERIFY(hint->isVisible());
     QVERIFY(f.tree()->viewport()->rect().contains(hint->geometry()));
-    QCOMPARE(hint->styleSheet(), QStringLiteral("color: #475569; background: transparent;"));
+    // Muted text straight on the table's rows, with no fill of its own.
+    const QImage seen = seen_on_window(hint);
+    QVERIFY(shows_colour(seen, theme::MUTED));
+    QCOMPARE(seen.pixel(seen.width() - 1, 0), theme::ROW_BG.rgb());
     // At the smallest window the dashboard gets (960 less the 215 sidebar) the line still fits whole.
     f.view().resize(745, 600);
     QTest::qWait(50);
