@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app_style.h"
 #include "categories.h"
 #include "message_box.h"
 #include "money.h"
@@ -17,6 +18,12 @@
 #include "theme.h"
 
 namespace paylune {
+namespace {
+
+// "Cancel" has always stood at its text's least room: 60 for the label and 4 each side.
+constexpr int CANCEL_WIDTH = 68;
+
+} // namespace
 
 void _center(QWidget* window, int w, int h) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
@@ -69,6 +76,7 @@ QLineEdit* FormDialog::_field(const QString& label, const QString& value, const 
 
 QComboBox* FormDialog::_add_category_menu(const QString& selected_label) {
     auto* menu = new QComboBox(this);
+    theme::give_menu_its_list_sheet(menu);
     menu->setObjectName("cat_var");
     menu->setAccessibleName(QStringLiteral("Category"));
     for (std::string_view label : CAT_LABELS)
@@ -86,7 +94,7 @@ void FormDialog::_add_button_row(const QString& confirm_text, int margin_above, 
     row->setSpacing(10);
     auto* confirm = new QPushButton(confirm_text, row_holder);
     confirm->setObjectName("save_btn");
-    auto* cancel = theme::make_button(row_holder, "Cancel", 100, 30, theme::CANCEL_BUTTON, 6, 13);
+    auto* cancel = theme::make_button(row_holder, "Cancel", CANCEL_WIDTH, 30, theme::CANCEL_BUTTON, 6, 13);
     cancel->setObjectName("cancel_btn");
     for (QPushButton* button : {confirm, cancel})
         button->setAutoDefault(false);

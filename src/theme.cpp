@@ -1,5 +1,6 @@
 #include "theme.h"
 
+#include "app_style.h"
 #include "painted.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QPixmapCache>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleFactory>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -31,26 +31,6 @@ namespace {
 
 QString hex(const QColor& colour) {
     return colour.name(QColor::HexRgb);
-}
-
-QString application_style_sheet() {
-    return QStringLiteral(R"(
-QDialog, QMessageBox { background-color: %1; color: %2; }
-QDialog QLabel, QMessageBox QLabel { color: %2; background: transparent; }
-QLineEdit { background-color: %3; color: %2; border: 2px solid %4; border-radius: 6px; padding: 2px 6px;
-    selection-background-color: %5; }
-QComboBox { background-color: %5; color: %2; border: none; border-radius: 6px; padding: 4px 8px; }
-QComboBox:hover { background-color: %6; }
-QComboBox QAbstractItemView { background-color: %7; color: %2; selection-background-color: %5; border: none; }
-QCheckBox { color: %2; spacing: 8px; }
-QDialog QPushButton, QMessageBox QPushButton { background-color: %5; color: %2; border: none; border-radius: 6px;
-    padding: 6px 14px; min-width: 60px; }
-QDialog QPushButton:hover, QMessageBox QPushButton:hover { background-color: %6; }
-QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
-QToolTip { background-color: %7; color: %2; border: 1px solid %4; }
-)")
-        .arg(hex(DIALOG_BG), hex(DEFAULT_TEXT), hex(FIELD_BG), hex(FIELD_BORDER), hex(DEFAULT_BUTTON),
-             hex(DEFAULT_BUTTON_HOVER), "#2b2b2b");
 }
 
 QPalette dark_palette() {
@@ -203,40 +183,16 @@ QString figure_shape(const QString& text) {
 // The space a coloured button keeps between its edges and its centred text.
 constexpr int BUTTON_TEXT_PADDING = 4;
 
-// The application sheet colours every label in a dialog; only a label's own sheet outranks it.
-bool in_sheet_coloured_dialog(const QWidget* parent) {
-    return parent && qobject_cast<const QDialog*>(parent->window()) && !qApp->styleSheet().isEmpty();
-}
-
 QColor hover_for(const QColor& fill) {
     return fill.lighter(fill.lightness() < 40 ? 160 : 125);
-}
-
-// A button in a dialog under the application sheet keeps a sheet of its own: the application sheet's
-// dialog-button rules (its least width among them) reach it through the cascade.
-QPushButton* make_sheet_button(QWidget* parent, const QString& text, int width, int height,
-                               const QColor& fill, int radius, int pixel_size, const QColor& hover) {
-    auto* button = new QPushButton(text, parent);
-    button->setFixedSize(width, height);
-    button->setFont(ui_font(pixel_size));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; "
-                                         "border-radius: %3px; padding: 0px 4px; }"
-                                         "QPushButton:hover { background-color: %4; }"
-                                         "QPushButton:pressed { background-color: %1; }")
-                              .arg(hex(fill), hex(DEFAULT_TEXT))
-                              .arg(radius)
-                              .arg(hex(hover)));
-    return button;
 }
 
 } // namespace
 
 void apply(QApplication& app) {
-    app.setStyle(QStyleFactory::create("Fusion"));
+    app.setStyle(new AppStyle);
     app.setPalette(dark_palette());
     app.setFont(ui_font(13));
-    app.setStyleSheet(application_style_sheet());
 }
 
 QFont ui_font(int pixel_size, bool bold) {
@@ -267,10 +223,6 @@ QFont mono_font(int pixel_size) {
 QLabel* make_label(QWidget* parent, const QString& text, int pixel_size, const QColor& colour, bool bold) {
     auto* label = new EmojiLabel(text, parent);
     label->setFont(ui_font(pixel_size, bold));
-    if (in_sheet_coloured_dialog(parent)) {
-        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(hex(colour)));
-        return label;
-    }
     // A label on a table's rows draws in the rows' Text role, a label elsewhere in WindowText.
     QPalette palette = label->palette();
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
@@ -281,9 +233,6 @@ QLabel* make_label(QWidget* parent, const QString& text, int pixel_size, const Q
 
 QPushButton* make_button(QWidget* parent, const QString& text, int width, int height, const QColor& fill,
                          int radius, int pixel_size, std::optional<QColor> hover) {
-    if (in_sheet_coloured_dialog(parent))
-        return make_sheet_button(parent, text, width, height, fill, radius, pixel_size,
-                                 hover.value_or(hover_for(fill)));
     ButtonLook look;
     look.fill = fill;
     look.hover = hover.value_or(hover_for(fill));

@@ -60,7 +60,8 @@ inline const QColor DEFAULT_BUTTON_HOVER{"#144870"};
 /// Item data role (column 0) holding a row's colour tag name, e.g. "paid".
 inline constexpr int TAG_ROLE = Qt::UserRole + 1;
 
-/// Fusion style, the dark palette and the application style sheet; call once before any window.
+/// The program's style (Fusion with the dialogs' look), the dark palette and the font; call once before any
+/// window.
 void apply(QApplication& app);
 
 /// The toolkit theme's default family at a size (in pixels), optionally bold.

@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app_style.h"
 #include "calendar.h"
 #include "categories.h"
 #include "chart_widget.h"
@@ -92,6 +93,7 @@ QWidget* TrendDialog::_build_heading() {
     row->addLayout(titles);
     row->addStretch(1);
     _range = new QComboBox(holder);
+    theme::give_menu_its_list_sheet(_range);
     _range->setObjectName("_range_menu");
     _range->addItems(
         {QStringLiteral("Last 12 months"), QStringLiteral("Last 24 months"), QStringLiteral("All months")});

@@ -1,0 +1,46 @@
+#pragma once
+// The program's widget style: Fusion, with the dialogs' fields, menus, buttons and tooltips drawn in the
+// dark theme's colours and shapes (rounded fills, the field border, the paddings).
+
+#include <QProxyStyle>
+
+#include <memory>
+
+class QComboBox;
+
+namespace paylune::theme {
+
+class AppStyle : public QProxyStyle {
+public:
+    AppStyle();
+    ~AppStyle() override;
+
+    void polish(QWidget* widget) override;
+    void polish(QPalette& palette) override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override;
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub_control,
+                         const QWidget* widget) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override;
+
+private:
+    QRect check_indicator_rect(const QStyleOption* option, const QWidget* widget) const;
+
+    // The bevelled drop-down of the menus is the classic one; it is drawn by this second style.
+    std::unique_ptr<QStyle> _drop_down;
+};
+
+/// The open list of a menu is drawn through the menu's own style; it keeps its look from a sheet on the menu.
+void give_menu_its_list_sheet(QComboBox* menu);
+
+} // namespace paylune::theme
