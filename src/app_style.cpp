@@ -102,7 +102,6 @@ QColor button_fill(const QStyleOption* option) {
 QPainterPath rounded_outline(const QRectF& r, qreal border, qreal radius) {
     const qreal inner = 2 * radius - border;
     const qreal half = border / 2;
-    const qreal whole_half = border / 2;
     QPainterPath path;
     path.moveTo(r.x() + radius, r.y() + half);
     path.lineTo(r.right() - radius, r.y() + half);
@@ -113,9 +112,9 @@ QPainterPath rounded_outline(const QRectF& r, qreal border, qreal radius) {
     path.arcTo(right - 2 * radius + border, bottom - 2 * radius + border, inner, inner, 0, -90);
     path.lineTo(r.x() + radius, bottom);
     const qreal left = r.left() + half;
-    path.arcTo(left, r.bottom() - 2 * radius + whole_half, inner, inner, 270, -90);
+    path.arcTo(left, r.bottom() - 2 * radius + half, inner, inner, 270, -90);
     path.lineTo(left, r.top() + radius);
-    path.arcTo(left, r.top() + whole_half, inner, inner, 180, -90);
+    path.arcTo(left, r.top() + half, inner, inner, 180, -90);
     path.closeSubpath();
     return path;
 }
