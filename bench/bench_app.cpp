@@ -245,6 +245,31 @@ void history_select(benchmark::State& state, const Store& s, const std::string& 
     }
 }
 
+/// Selects the months one after another down the list, so each detail is one not shown before (until
+/// the list comes round again), where history_select goes back and forth between two.
+void history_select_each(benchmark::State& state, const Store& s, const std::string& name) {
+    Window w(s.base, name, s.last);
+    w.app()._show("history");
+    w.settle();
+    auto& list = w.find<QTreeWidget>("_list");
+    if (list.topLevelItemCount() < 2) throw std::runtime_error("the history lists fewer than two months");
+    int row = 0;
+    for (auto _ : state) {
+        list.setCurrentItem(list.topLevelItem(row));
+        row = (row + 1) % list.topLevelItemCount();
+        w.settle();
+    }
+}
+
+/// The history shown and nothing done: the window's repaint alone, the floor under every history action.
+void history_repaint(benchmark::State& state, const Store& s, const std::string& name) {
+    Window w(s.base, name, s.last);
+    w.app()._show("history");
+    w.settle();
+    for (auto _ : state)
+        w.settle();
+}
+
 void history_refresh(benchmark::State& state, const Store& s, const std::string& name) {
     Window w(s.base, name, s.last);
     w.app()._show("history");
@@ -281,6 +306,8 @@ void register_app_benchmarks() {
                                                             {"show_history_again", history_again},
                                                             {"show_dashboard_again", dashboard_again},
                                                             {"history_select", history_select},
+                                                            {"history_select_each", history_select_each},
+                                                            {"history_repaint", history_repaint},
                                                             {"history_refresh", history_refresh}};
     for (const Store& store : stores) {
         for (const auto& [action, body] : actions) {

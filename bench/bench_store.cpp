@@ -7,6 +7,7 @@
 // get_month_overviews) and, for comparison, as it loaded before (one get_month_summary per month).
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -381,6 +382,20 @@ void check_like_for_like(const std::filesystem::path& base, const char* label) {
         expect(overviews[index].month == months[index], "overview month record");
         summary_differences += overviews[index].summary != summary;
     }
+    // The history's list reads its figures apart from the overviews: the same to the last bit.
+    std::vector<MonthListing> listings = get_month_listings();
+    expect(listings.size() == months.size(), "listing count");
+    int listing_differences = 0;
+    auto bits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (std::size_t index = 0; index < listings.size() && index < overviews.size(); ++index) {
+        const MonthSummary& summary = overviews[index].summary;
+        const MonthListing& listing = listings[index];
+        listing_differences +=
+            listing.month.id != months[index].id || !bits(listing.income, summary.income) ||
+            !bits(listing.total_out, summary.total_out) || !bits(listing.remaining, summary.remaining) ||
+            !bits(listing.total_savings, summary.total_savings);
+    }
+    expect(listing_differences == 0, std::to_string(listing_differences) + " listings against the overviews");
     expect(floor_differences == 0, std::to_string(floor_differences) + " floor summaries");
     expect(summary_differences == 0,
            std::to_string(summary_differences) + " overviews against get_month_summary");
@@ -388,7 +403,8 @@ void check_like_for_like(const std::filesystem::path& base, const char* label) {
     for (const std::string& difference : differences)
         found += (found.empty() ? "" : ", ") + difference;
     std::printf("like-for-like check (%s, %zu months): %s\n", label, months.size(),
-                found.empty() ? "same records; overviews bit-identical to get_month_summary in every month"
+                found.empty() ? "same records; overviews and the history's listings bit-identical to "
+                                "get_month_summary in every month"
                               : ("DIFFERENT: " + found).c_str());
     std::fflush(stdout);
 }

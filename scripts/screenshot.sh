@@ -89,3 +89,6 @@ sleep 0.5
 shoot history_selected
 click_nav 121
 shoot dashboard_again
+# Shown again, the history lists every month afresh with none selected; the detail keeps its month.
+click_nav 217
+shoot history_again

@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include <algorithm>
+#include <array>
 
 #include "backup.h"
 #include "clock.h"
@@ -62,6 +63,13 @@ constexpr std::string_view CREATE_MONTH_ENTRIES = R"(CREATE TABLE IF NOT EXISTS 
 // Entries are always read a month at a time; without this index every read scans every month's entries.
 constexpr std::string_view CREATE_ENTRIES_BY_MONTH =
     "CREATE INDEX IF NOT EXISTS month_entries_by_month ON month_entries(month_id)";
+
+// Every month's totals read from the index alone, without a visit to the table's rows. `id` follows
+// `month_id` so a month's entries come in the order the month index gives them: the sums add in the
+// same order whichever of the two a read goes through, and stay the same to the last bit.
+constexpr std::string_view CREATE_ENTRY_TOTALS =
+    "CREATE INDEX IF NOT EXISTS month_entries_totals "
+    "ON month_entries(month_id, id, is_paid, amount_paid, amount)";
 
 // A paid entry counts at what was paid (its scheduled amount when no amount was recorded).
 constexpr std::string_view TOTAL_OUT_SUM =
@@ -293,8 +301,11 @@ void init_db() {
     connection.execute(CREATE_RECURRING_PAYMENTS);
     connection.execute(CREATE_MONTHS);
     connection.execute(CREATE_MONTH_ENTRIES);
-    // Only a table made here gets the index: a file found on disk is never changed beyond its upgrade.
-    if (columns.empty()) connection.execute(CREATE_ENTRIES_BY_MONTH);
+    // Only a table made here gets the indexes: a file found on disk is never changed beyond its upgrade.
+    if (columns.empty()) {
+        connection.execute(CREATE_ENTRIES_BY_MONTH);
+        connection.execute(CREATE_ENTRY_TOTALS);
+    }
     if (brand_new) connection.execute("PRAGMA synchronous = " + std::to_string(default_sync));
 }
 
@@ -339,17 +350,22 @@ void close_month(std::int64_t month_id) {
 
 namespace {
 
-// The seven totals from a month and a row holding its total_out and total_paid.
-MonthSummary summary_of(const MonthRecord& month, const Statement& totals) {
+// The seven totals from a month and its total_out and total_paid.
+MonthSummary summary_of(const MonthRecord& month, double total_out, double total_paid) {
     MonthSummary summary;
     summary.income = month.income.value_or(0);
     summary.savings_in = month.savings_from_previous.value_or(0);
-    summary.total_out = totals.real("total_out");
-    summary.total_paid = totals.real("total_paid");
+    summary.total_out = total_out;
+    summary.total_paid = total_paid;
     summary.total_unpaid = summary.total_out - summary.total_paid;
     summary.remaining = summary.income - summary.total_out;
     summary.total_savings = summary.savings_in + summary.remaining;
     return summary;
+}
+
+// A row holding total_out and total_paid.
+MonthSummary summary_of(const MonthRecord& month, const Statement& totals) {
+    return summary_of(month, totals.real("total_out"), totals.real("total_paid"));
 }
 
 } // namespace
@@ -382,6 +398,58 @@ std::vector<MonthOverview> get_month_overviews() {
         overviews.push_back({month, summary_of(month, query)});
     }
     return overviews;
+}
+
+std::vector<MonthListing> get_month_listings() {
+    Connection connection = _conn();
+    // The overviews' read without what the list leaves out: the notes and the amount paid, whose sum
+    // costs a quarter of the read.
+    Statement query(connection, sql("SELECT m.id, m.year, m.month, m.income, m.savings_from_previous, "
+                                    "m.is_closed, COALESCE(t.total_out, 0) AS total_out "
+                                    "FROM months m LEFT JOIN (SELECT month_id, ",
+                                    TOTAL_OUT_SUM,
+                                    " AS total_out FROM month_entries GROUP BY month_id) t "
+                                    "ON t.month_id = m.id ORDER BY m.year DESC, m.month DESC"));
+    std::vector<MonthListing> listings;
+    while (query.step()) {
+        MonthRecord month{query.int64("id"),
+                          query.int64("year"),
+                          query.int64("month"),
+                          query.optional_real("income"),
+                          query.optional_real("savings_from_previous"),
+                          query.optional_int64("is_closed"),
+                          std::nullopt};
+        const MonthSummary summary = summary_of(month, query.real("total_out"), 0);
+        listings.push_back(
+            {std::move(month), summary.income, summary.total_out, summary.remaining, summary.total_savings});
+    }
+    return listings;
+}
+
+std::optional<StoreStamp> get_store_stamp() {
+    Connection connection = _conn();
+    // A read under way holds the file's shared lock, so no commit can change the header while it is read.
+    Statement hold(connection, "SELECT count(*) AS objects FROM sqlite_master");
+    hold.step();
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(connection.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods)
+        return std::nullopt;
+    std::array<unsigned char, 100> header{};
+    if (file->pMethods->xRead(file, header.data(), static_cast<int>(header.size()), 0) != SQLITE_OK)
+        return std::nullopt;
+    // Format versions 1 are the rollback journal's, which counts every commit in the header; a file
+    // in write-ahead mode (2) commits to its log without touching it.
+    if (header[18] != 1 || header[19] != 1) return std::nullopt;
+    auto word_at = [&header](std::size_t offset) {
+        return std::uint32_t{header[offset]} << 24 | std::uint32_t{header[offset + 1]} << 16 |
+               std::uint32_t{header[offset + 2]} << 8 | std::uint32_t{header[offset + 3]};
+    };
+    std::error_code error;
+    const auto modified = std::filesystem::last_write_time(db_path(), error);
+    if (error) return std::nullopt;
+    return StoreStamp{db_path().string(), word_at(24), word_at(28),
+                      static_cast<std::int64_t>(modified.time_since_epoch().count())};
 }
 
 std::vector<MonthEntry> get_month_entries(std::int64_t month_id) {

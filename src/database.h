@@ -31,6 +31,29 @@ void close_month(std::int64_t month_id);
 MonthSummary get_month_summary(std::int64_t month_id);
 /// Every month on record, newest first, each with the totals get_month_summary gives, in one read.
 std::vector<MonthOverview> get_month_overviews();
+/// A month as the history's list shows it: its record without the notes, and the four figures shown,
+/// each the same to the last bit as get_month_summary's.
+struct MonthListing {
+    MonthRecord month;
+    double income = 0;
+    double total_out = 0;
+    double remaining = 0;
+    double total_savings = 0;
+};
+/// Every month on record, newest first, with what the history's list shows of it, in one read.
+std::vector<MonthListing> get_month_listings();
+/// The store file as its last write left it: any commit that writes to the file, by this program or
+/// another, gives a different stamp.
+struct StoreStamp {
+    std::string file;
+    std::uint32_t change_counter = 0;
+    std::uint32_t pages = 0;
+    std::int64_t modified = 0;
+    bool operator==(const StoreStamp&) const = default;
+};
+/// The file's stamp now; absent when the file cannot tell (a file in write-ahead mode commits without
+/// counting), so whoever keeps what it read must read again.
+std::optional<StoreStamp> get_store_stamp();
 /// The month's entries by category rank, day (no day first) and name.
 std::vector<MonthEntry> get_month_entries(std::int64_t month_id);
 std::int64_t add_month_entry(std::int64_t month_id, const std::string& name, double amount,

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -13,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <numeric>
 #include <string>
 
@@ -61,15 +64,6 @@ int detail_need(const QScrollArea* scroll, const QLabel* body) {
     return line + 2 + DETAIL_MARGINS + bar;
 }
 
-// The detail keeps its columns: it wraps only past the wrap length, and a narrower pane scrolls sideways.
-int detail_width(const QLabel* body) {
-    const QFontMetrics metrics(body->font());
-    int widest = 0;
-    for (const QString& line : body->text().split('\n'))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    return std::min(DETAIL_WRAP_LENGTH, widest + 2);
-}
-
 bool is_set(const std::optional<std::int64_t>& flag) {
     return flag.value_or(0) != 0;
 }
@@ -90,10 +84,32 @@ Standing standing_of(const MonthRecord& month, const LocalTime& now) {
     return {{"open", theme::TEXT, {}}, "Open"};
 }
 
-QStringList row_texts(const MonthRecord& month, const MonthSummary& summary, const QString& status) {
+QStringList row_texts(const MonthListing& listing, const QString& status) {
     auto money = [](double amount) { return QString::fromStdString(money_text(amount)); };
-    return {month_title(month),       money(summary.income),        money(summary.total_out),
-            money(summary.remaining), money(summary.total_savings), status};
+    return {month_title(listing.month), money(listing.income),        money(listing.total_out),
+            money(listing.remaining),   money(listing.total_savings), status};
+}
+
+bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool same_bits(const std::optional<double>& a, const std::optional<double>& b) {
+    return a.has_value() == b.has_value() && (!a || same_bits(*a, *b));
+}
+
+// Bit for bit, so that no figure that would show differently (0.00 and -0.00) passes for the same.
+bool same_listing(const MonthListing& a, const MonthListing& b) {
+    const MonthRecord& m = a.month;
+    const MonthRecord& n = b.month;
+    return m.id == n.id && m.year == n.year && m.month == n.month && same_bits(m.income, n.income) &&
+           same_bits(m.savings_from_previous, n.savings_from_previous) && m.is_closed == n.is_closed &&
+           m.notes == n.notes && same_bits(a.income, b.income) && same_bits(a.total_out, b.total_out) &&
+           same_bits(a.remaining, b.remaining) && same_bits(a.total_savings, b.total_savings);
+}
+
+bool same_listings(const std::vector<MonthListing>& a, const std::vector<MonthListing>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_listing);
 }
 
 } // namespace
@@ -236,9 +252,36 @@ QWidget* HistoryView::_build_detail_card(QWidget* parent) {
 }
 
 void HistoryView::_load() {
-    _fill_table();
-    _column_needs = theme::column_text_needs(_list, month_columns());
+    _read(false);
+}
+
+// Refresh reads the file whatever its stamp says: it is the user's way to have every month read again.
+void HistoryView::_read(bool always) {
+    const LocalTime now = local_now();
+    const std::pair<int, int> now_month{now.year, now.month};
+    const std::optional<StoreStamp> stamp = get_store_stamp();
+    const bool unwritten = stamp && stamp == _read_stamp && now_month == _read_now;
+    if (always || !unwritten) {
+        // One read for every month: a household with decades on record still loads at once.
+        std::vector<MonthListing> listings = get_month_listings();
+        _read_stamp = stamp;
+        if (now_month != _read_now || !same_listings(listings, _shown)) {
+            _read_now = now_month;
+            _fill_table(std::move(listings), now);
+            _column_needs = theme::column_text_needs(_list, month_columns());
+            _fit_list();
+            return;
+        }
+    }
+    _unselect();
     _fit_list();
+}
+
+// As a refill leaves the table: no month selected or current, the first rows in view.
+void HistoryView::_unselect() {
+    _list->selectionModel()->clear();
+    _list->verticalScrollBar()->setValue(_list->verticalScrollBar()->minimum());
+    _list->horizontalScrollBar()->setValue(_list->horizontalScrollBar()->minimum());
 }
 
 bool HistoryView::eventFilter(QObject* watched, QEvent* event) {
@@ -269,21 +312,19 @@ void HistoryView::_fit_list() {
 }
 
 void HistoryView::_refresh() {
-    run_store_action(this, [this] { _load(); });
+    run_store_action(this, [this] { _read(true); });
 }
 
 // Clearing the rows also empties the selection; the detail pane keeps what it shows.
-void HistoryView::_fill_table() {
-    // One read for every month and its totals: a household with decades on record still loads at once.
-    const std::vector<MonthOverview> overviews = get_month_overviews();
+void HistoryView::_fill_table(std::vector<MonthListing> listings, const LocalTime& now) {
     _months.clear();
     _list->clear();
-    const LocalTime now = local_now();
-    for (const auto& [month, summary] : overviews) {
-        _months.push_back(month);
-        const Standing standing = standing_of(month, now);
-        theme::add_row(_list, month.id, row_texts(month, summary, standing.status), standing.tag);
+    for (const MonthListing& listing : listings) {
+        _months.push_back(listing.month);
+        const Standing standing = standing_of(listing.month, now);
+        theme::add_row(_list, listing.month.id, row_texts(listing, standing.status), standing.tag);
     }
+    _shown = std::move(listings);
 }
 
 void HistoryView::_on_select() {
@@ -299,7 +340,28 @@ void HistoryView::_on_select() {
     _detail_title->setText(month_title(*month) +
                            (is_set(month->is_closed) ? QStringLiteral("  [CLOSED]") : QString()));
     _detail_body->setText(QString::fromStdString(history_detail_text(summary, entries)));
-    _detail_body->setFixedWidth(detail_width(_detail_body));
+    const int widest = _widest_line();
+    // A wrapping label measures its whole text again for every width a layout asks about; lines that all
+    // fit the wrap length draw the same unwrapped, measured once.
+    const bool wraps = widest + 2 > DETAIL_WRAP_LENGTH;
+    if (_detail_body->wordWrap() != wraps) _detail_body->setWordWrap(wraps);
+    _detail_body->setFixedWidth(std::min(DETAIL_WRAP_LENGTH, widest + 2));
+}
+
+// The detail keeps its columns: it wraps only past the wrap length, and a narrower pane scrolls sideways.
+// Most lines come back month after month (the headings, the same payment at the same amount), so each
+// line's width is kept: measuring one with an emoji decodes the emoji's bitmap again every time.
+int HistoryView::_widest_line() {
+    constexpr qsizetype KEPT_LINES = 4096;
+    if (_line_widths.size() > KEPT_LINES) _line_widths.clear();
+    const QFontMetrics metrics(_detail_body->font());
+    int widest = 0;
+    for (const QString& line : _detail_body->text().split('\n')) {
+        auto known = _line_widths.constFind(line);
+        if (known == _line_widths.cend()) known = _line_widths.insert(line, metrics.horizontalAdvance(line));
+        widest = std::max(widest, *known);
+    }
+    return widest;
 }
 
 void HistoryView::_export() {

@@ -2,10 +2,14 @@
 // The history screen: every month on record with its totals, the selected month's detail, and its export.
 
 #include <QFrame>
+#include <QHash>
+#include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "clock.h"
 #include "database.h"
 #include "screen_actions.h"
 
@@ -22,8 +26,10 @@ public:
     /// shown.
     explicit HistoryView(QWidget* parent = nullptr);
 
-    /// Reads every month and its totals from the store again and refills the month table; a store failure
-    /// is thrown to the caller and leaves the table as it was.
+    /// Shows every month and its totals as the store holds them: read again unless nothing has been written
+    /// to the file since the last read, the table refilled only where what it shows changed. Either way the
+    /// table is left at its top with no month selected. A store failure is thrown to the caller and leaves
+    /// the table as it was.
     void _load();
     /// Opens the chart of every month on record.
     void show_trend();
@@ -37,15 +43,22 @@ private:
     QWidget* _build_toolbar();
     QWidget* _build_split();
     QWidget* _build_detail_card(QWidget* parent);
-    void _fill_table();
+    void _read(bool always);
+    void _fill_table(std::vector<MonthListing> listings, const LocalTime& now);
+    void _unselect();
     void _fit_list();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void _refresh();
     void _on_select();
+    int _widest_line();
     void _export();
 
     std::optional<ScreenActions> _actions;
     std::vector<MonthRecord> _months;
+    // What the table shows, and the file's stamp and the month that was current when it was read.
+    std::vector<MonthListing> _shown;
+    std::optional<StoreStamp> _read_stamp;
+    std::pair<int, int> _read_now{0, 0};
     QTreeWidget* _list = nullptr;
     QWidget* _list_bar = nullptr;
     QWidget* _split = nullptr;
@@ -53,6 +66,7 @@ private:
     QLabel* _detail_title = nullptr;
     QScrollArea* _detail_scroll = nullptr;
     QLabel* _detail_body = nullptr;
+    QHash<QString, int> _line_widths;
 };
 
 } // namespace paylune

@@ -41,7 +41,7 @@ class CutDuringCreation : public ::testing::TestWithParam<std::size_t> {};
 TEST_P(CutDuringCreation, NextStartCompletesTheFileAndItWorks) {
     ScratchFolder folder;
     const std::vector<std::string> schema = schema_in_creation_order(folder.path());
-    ASSERT_EQ(schema.size(), 4u) << "three tables and the month index";
+    ASSERT_EQ(schema.size(), 5u) << "three tables, the month index and the totals index";
     const std::size_t kept = GetParam();
 
     fs::create_directories(folder / "data");
@@ -59,12 +59,12 @@ TEST_P(CutDuringCreation, NextStartCompletesTheFileAndItWorks) {
     EXPECT_EQ(db.rows(TABLES_QUERY), ALL_TABLES);
     const std::vector<std::string> columns = db.column_names("month_entries");
     EXPECT_NE(std::find(columns.begin(), columns.end(), "amount_paid"), columns.end());
-    // Entries made here get the month index with their table.
+    // Entries made here get the month index and the totals index with their table.
     if (kept < 3) {
         EXPECT_EQ(
-            db.rows(
-                "SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'month_entries_by_month'"),
-            (Rows{{"month_entries_by_month"}}));
+            db.rows("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'month_entries_%' "
+                    "ORDER BY name"),
+            (Rows{{"month_entries_by_month"}, {"month_entries_totals"}}));
     }
 
     MonthRecord june = get_or_create_month(2025, 6);
