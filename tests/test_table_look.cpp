@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTreeWidget>
 
+#include "empty_hint.h"
 #include "theme.h"
 
 using namespace paylune;
@@ -47,7 +48,7 @@ struct Table {
 };
 
 // A card as a screen builds it; with the sheet, the tree is left to the sheet alone, as it used to be.
-std::unique_ptr<Table> make_table(const QString& prefix, int heading_padding, bool with_sheet) {
+std::unique_ptr<Table> make_table(const QString& prefix, int heading_padding, bool with_sheet, int rows) {
     auto table = std::make_unique<Table>();
     table->window->resize(420, 200);
     theme::register_table_style(prefix, heading_padding);
@@ -60,9 +61,10 @@ std::unique_ptr<Table> make_table(const QString& prefix, int heading_padding, bo
         tree->header()->setPalette(QPalette());
         tree->setStyleSheet(table_sheet(heading_padding));
     }
+    new EmptyTableHint(tree, QStringLiteral("No payments yet — click to add one"), "_empty_hint", {});
     const theme::RowTag plain{"plain", theme::TEXT, std::nullopt};
     const theme::RowTag tinted{"tinted", QColor("#34d399"), QColor("#102a22")};
-    for (int r = 0; r < 8; ++r)
+    for (int r = 0; r < rows; ++r)
         theme::add_row(tree, r + 1,
                        {QStringLiteral("Payment %1 with a long name").arg(r),
                         QStringLiteral("£1,%1.50").arg(r), QString::number(r + 1), QStringLiteral("Notes")},
@@ -70,7 +72,7 @@ std::unique_ptr<Table> make_table(const QString& prefix, int heading_padding, bo
     return table;
 }
 
-enum class State { plain, selected, focused, hovered };
+enum class State { plain, selected, focused, hovered, empty };
 
 void bring_about(Table& table, State state) {
     QTreeWidget* tree = table.card.tree;
@@ -78,6 +80,7 @@ void bring_about(Table& table, State state) {
     QVERIFY(QTest::qWaitForWindowExposed(table.window.get()));
     switch (state) {
     case State::plain:
+    case State::empty:
         break;
     case State::selected:
         tree->setCurrentItem(tree->topLevelItem(1));
@@ -120,6 +123,7 @@ void TableLookTest::tables_match_their_sheet_data() {
         QTest::newRow(wide + ", a row selected") << padding << int(State::selected);
         QTest::newRow(wide + ", focused") << padding << int(State::focused);
         QTest::newRow(wide + ", a row under the mouse") << padding << int(State::hovered);
+        QTest::newRow(wide + ", empty, with its hint") << padding << int(State::empty);
     }
 }
 
@@ -127,8 +131,9 @@ void TableLookTest::tables_match_their_sheet() {
     QFETCH(int, padding);
     QFETCH(int, state);
     const QString prefix = QStringLiteral("look%1").arg(padding);
-    auto drawn = make_table(prefix, padding, false);
-    auto sheet = make_table(prefix, padding, true);
+    const int rows = State(state) == State::empty ? 0 : 8;
+    auto drawn = make_table(prefix, padding, false, rows);
+    auto sheet = make_table(prefix, padding, true, rows);
 
     for (int c = 0; c < static_cast<int>(columns().size()); ++c)
         QCOMPARE(drawn->card.tree->header()->sectionSizeHint(c),
@@ -142,8 +147,9 @@ void TableLookTest::tables_match_their_sheet() {
     sheet->window->hide();
     bring_about(*drawn, State(state));
     const QImage seen = picture(*drawn);
-    QCOMPARE(drawn->card.tree->visualItemRect(drawn->card.tree->topLevelItem(0)),
-             sheet->card.tree->visualItemRect(sheet->card.tree->topLevelItem(0)));
+    if (rows > 0)
+        QCOMPARE(drawn->card.tree->visualItemRect(drawn->card.tree->topLevelItem(0)),
+                 sheet->card.tree->visualItemRect(sheet->card.tree->topLevelItem(0)));
     if (seen != expected) {
         expected.save(QDir::temp().filePath("table_look_sheet.png"));
         seen.save(QDir::temp().filePath("table_look_drawn.png"));
