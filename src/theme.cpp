@@ -507,21 +507,24 @@ void RowDelegate::paint_cached(QPainter* painter, QStyleOptionViewItem& opt, con
     const QColor beneath = opt.palette.color(QPalette::Base);
     const QColor text_colour = opt.palette.color(QPalette::Text);
     const QColor highlighted_text = opt.palette.color(QPalette::HighlightedText);
+    // Every part has a fixed form but the text, which comes last: no text can pass for another cell's key.
+    const int state = static_cast<int>(opt.state & (QStyle::State_Selected | QStyle::State_MouseOver |
+                                                    QStyle::State_Enabled | QStyle::State_Active));
     const QString key =
-        QStringLiteral("cell|%1|%2|%3|%4|%5|%6x%7|%8|%9")
-            .arg(opt.text, opt.font.key(), QString::number(text_colour.rgba(), 16),
-                 QString::number(highlighted_text.rgba(), 16),
-                 full.style() == Qt::SolidPattern ? QString::number(full.color().rgba(), 16) : QString())
-            .arg(QString::number(beneath.rgba(), 16))
-            .arg(cell.width())
-            .arg(cell.height())
-            .arg(static_cast<int>(opt.displayAlignment))
-            .arg(QStringLiteral("|%1|%2|%3|%4")
-                     .arg(static_cast<int>(opt.state & (QStyle::State_Selected | QStyle::State_MouseOver |
-                                                        QStyle::State_Enabled | QStyle::State_Active)))
-                     .arg(_inset)
-                     .arg(ratio)
-                     .arg(static_cast<int>(opt.textElideMode)));
+        QStringList{QStringLiteral("cell"),
+                    opt.font.key(),
+                    QString::number(text_colour.rgba(), 16),
+                    QString::number(highlighted_text.rgba(), 16),
+                    full.style() == Qt::SolidPattern ? QString::number(full.color().rgba(), 16) : QString(),
+                    QString::number(beneath.rgba(), 16),
+                    QStringLiteral("%1x%2").arg(cell.width()).arg(cell.height()),
+                    QString::number(static_cast<int>(opt.displayAlignment)),
+                    QString::number(state),
+                    QString::number(_inset),
+                    QString::number(ratio),
+                    QString::number(static_cast<int>(opt.textElideMode)),
+                    opt.text}
+            .join(QLatin1Char('|'));
     const bool plain_brush = full.style() == Qt::NoBrush || full.style() == Qt::SolidPattern;
     QPixmap picture;
     if (!plain_brush || beneath.alpha() != 255) {
