@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QToolTip>
+#include <QTreeView>
 
 #include "painted.h"
 #include "theme.h"
@@ -56,6 +58,37 @@ bool is_menu(const QWidget* widget) {
     return qobject_cast<const QComboBox*>(widget) != nullptr;
 }
 
+// A table of a table card: the tree that carries its headings' padding.
+bool is_table(const QWidget* widget) {
+    return qobject_cast<const QTreeView*>(widget) && widget->property(TABLE_HEADING_PADDING).isValid();
+}
+
+const QWidget* table_of_heading(const QWidget* widget) {
+    if (!qobject_cast<const QHeaderView*>(widget)) return nullptr;
+    const QWidget* tree = widget->parentWidget();
+    return is_table(tree) ? tree : nullptr;
+}
+
+int heading_padding(const QWidget* table) {
+    return table->property(TABLE_HEADING_PADDING).toInt();
+}
+
+// A heading: its fill, then its text between the paddings, in the heading colour, cut with an ellipsis
+// where the section is too narrow.
+void draw_heading(const QProxyStyle& style, const QStyleOptionHeader& heading, QPainter* painter,
+                  const QWidget* widget, int padding) {
+    painter->save();
+    painter->setClipRect(heading.rect);
+    painter->fillRect(heading.rect, HEADING_BG);
+    QStyleOptionHeaderV2 label;
+    static_cast<QStyleOptionHeader&>(label) = heading;
+    if (const auto* v2 = qstyleoption_cast<const QStyleOptionHeaderV2*>(&heading)) label = *v2;
+    label.rect = heading.rect.adjusted(padding, 0, -padding, 0);
+    label.palette.setColor(QPalette::ButtonText, HEADING_TEXT);
+    if (label.rect.isValid()) style.QProxyStyle::drawControl(QStyle::CE_HeaderLabel, &label, painter, widget);
+    painter->restore();
+}
+
 bool hovered(const QStyleOption* option) {
     return (option->state & QStyle::State_Enabled) && (option->state & QStyle::State_MouseOver);
 }
@@ -69,7 +102,6 @@ QColor button_fill(const QStyleOption* option) {
 QPainterPath rounded_outline(const QRectF& r, qreal border, qreal radius) {
     const qreal inner = 2 * radius - border;
     const qreal half = border / 2;
-    const qreal whole_half = static_cast<int>(border) / 2;
     QPainterPath path;
     path.moveTo(r.x() + radius, r.y() + half);
     path.lineTo(r.right() - radius, r.y() + half);
@@ -80,9 +112,9 @@ QPainterPath rounded_outline(const QRectF& r, qreal border, qreal radius) {
     path.arcTo(right - 2 * radius + border, bottom - 2 * radius + border, inner, inner, 0, -90);
     path.lineTo(r.x() + radius, bottom);
     const qreal left = r.left() + half;
-    path.arcTo(left, r.bottom() - 2 * radius + whole_half, inner, inner, 270, -90);
+    path.arcTo(left, r.bottom() - 2 * radius + half, inner, inner, 270, -90);
     path.lineTo(left, r.top() + radius);
-    path.arcTo(left, r.top() + whole_half, inner, inner, 180, -90);
+    path.arcTo(left, r.top() + half, inner, inner, 180, -90);
     path.closeSubpath();
     return path;
 }
@@ -157,15 +189,40 @@ void draw_rounded_border(QPainter* painter, const QRect& rect, int width, int ra
     painter->restore();
 }
 
-void draw_field(QPainter* painter, const QRect& rect) {
-    fill_box(painter, rect, FIELD_BORDER_WIDTH, CORNER, FIELD_BG);
-    if (corners_fit(rect, CORNER)) {
-        draw_rounded_border(painter, rect, FIELD_BORDER_WIDTH, CORNER, FIELD_BORDER);
+// A field's look: the dialogs' unless the field was given its own.
+struct FieldLook {
+    QColor fill = FIELD_BG;
+    QColor border = FIELD_BORDER;
+    QMargins padding = FIELD_PADDING;
+};
+
+FieldLook field_look(const QWidget* field) {
+    FieldLook look;
+    if (!field) return look;
+    if (const QVariant fill = field->property("fieldFill"); fill.isValid()) look.fill = fill.value<QColor>();
+    if (const QVariant border = field->property("fieldBorder"); border.isValid())
+        look.border = border.value<QColor>();
+    if (const QVariant padding = field->property("fieldPadding"); padding.isValid())
+        look.padding = padding.value<QMargins>();
+    return look;
+}
+
+void draw_field(QPainter* painter, const QRect& rect, const FieldLook& look) {
+    draw_bordered_box(painter, rect, FIELD_BORDER_WIDTH, CORNER, look.fill, look.border);
+}
+
+} // namespace
+
+void draw_bordered_box(QPainter* painter, const QRect& rect, int border, int radius, const QColor& fill,
+                       const QColor& border_colour) {
+    fill_box(painter, rect, border, radius, fill);
+    if (corners_fit(rect, radius)) {
+        draw_rounded_border(painter, rect, border, radius, border_colour);
     } else {
         painter->save();
         painter->setPen(Qt::NoPen);
-        painter->setBrush(FIELD_BORDER);
-        const int b = FIELD_BORDER_WIDTH;
+        painter->setBrush(border_colour);
+        const int b = border;
         painter->drawRect(rect.x(), rect.bottom() - b + 1, rect.width(), b);
         painter->drawRect(rect.right() - b + 1, rect.y(), b, rect.height());
         painter->drawRect(rect.x(), rect.y(), b, rect.height());
@@ -173,6 +230,8 @@ void draw_field(QPainter* painter, const QRect& rect) {
         painter->restore();
     }
 }
+
+namespace {
 
 QRect drop_down_rect(const QRect& menu) {
     return QRect(menu.right() - DROP_DOWN_WIDTH + 1, menu.top(), DROP_DOWN_WIDTH, menu.height());
@@ -269,9 +328,10 @@ void AppStyle::polish(QWidget* widget) {
     if (is_field(widget)) {
         QColor placeholder = DEFAULT_TEXT;
         placeholder.setAlpha(128);
-        set_roles(widget, {{QPalette::Base, FIELD_BG},
-                           {QPalette::Window, FIELD_BG},
-                           {QPalette::Button, FIELD_BG},
+        const QColor fill = field_look(widget).fill;
+        set_roles(widget, {{QPalette::Base, fill},
+                           {QPalette::Window, fill},
+                           {QPalette::Button, fill},
                            {QPalette::Text, DEFAULT_TEXT},
                            {QPalette::WindowText, DEFAULT_TEXT},
                            {QPalette::ButtonText, DEFAULT_TEXT},
@@ -304,12 +364,15 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
     switch (element) {
     case PE_PanelLineEdit:
         if (is_field(widget)) {
-            draw_field(painter, option->rect);
+            draw_field(painter, option->rect, field_look(widget));
             return;
         }
         break;
     case PE_FrameLineEdit:
         if (is_field(widget)) return;
+        break;
+    case PE_FrameFocusRect:
+        if (is_table(widget)) return;
         break;
     case PE_PanelTipLabel:
         painter->fillRect(option->rect, POPUP_BG);
@@ -329,6 +392,20 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
 void AppStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                            const QWidget* widget) const {
     switch (element) {
+    case CE_Header:
+        if (const auto* heading = qstyleoption_cast<const QStyleOptionHeader*>(option)) {
+            if (const QWidget* table = table_of_heading(widget)) {
+                draw_heading(*this, *heading, painter, widget, heading_padding(table));
+                return;
+            }
+        }
+        break;
+    case CE_HeaderEmptyArea:
+        if (table_of_heading(widget)) {
+            painter->fillRect(option->rect, HEADING_BG);
+            return;
+        }
+        break;
     case CE_PushButtonBevel:
         if (is_dialog_button(widget)) {
             fill_box(painter, option->rect, 0, CORNER, button_fill(option));
@@ -403,7 +480,7 @@ QRect AppStyle::subElementRect(SubElement element, const QStyleOption* option, c
     case SE_LineEditContents:
         if (is_field(widget))
             return option->rect.marginsRemoved(
-                FIELD_PADDING +
+                field_look(widget).padding +
                 QMargins(FIELD_BORDER_WIDTH, FIELD_BORDER_WIDTH, FIELD_BORDER_WIDTH, FIELD_BORDER_WIDTH));
         break;
     case SE_PushButtonContents:
@@ -450,10 +527,22 @@ QRect AppStyle::subControlRect(ComplexControl control, const QStyleOptionComplex
 QSize AppStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
                                  const QWidget* widget) const {
     switch (type) {
+    case CT_HeaderSection:
+        if (const QWidget* table = table_of_heading(widget)) {
+            const QSize text = QProxyStyle::sizeFromContents(type, option, contents, widget);
+            return QSize(text.width() + 2 * heading_padding(table), TABLE_ROW_HEIGHT);
+        }
+        break;
+    case CT_ItemViewItem:
+        if (is_table(widget))
+            return QSize(QProxyStyle::sizeFromContents(type, option, contents, widget).width(),
+                         TABLE_ROW_HEIGHT);
+        break;
     case CT_LineEdit:
         if (is_field(widget))
-            return contents.grownBy(FIELD_PADDING + QMargins(FIELD_BORDER_WIDTH, FIELD_BORDER_WIDTH,
-                                                             FIELD_BORDER_WIDTH, FIELD_BORDER_WIDTH));
+            return contents.grownBy(
+                field_look(widget).padding +
+                QMargins(FIELD_BORDER_WIDTH, FIELD_BORDER_WIDTH, FIELD_BORDER_WIDTH, FIELD_BORDER_WIDTH));
         break;
     case CT_ComboBox:
         if (is_menu(widget))
@@ -486,6 +575,14 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidge
                         QStyleHintReturn* returned) const {
     if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
     return QProxyStyle::styleHint(hint, option, widget, returned);
+}
+
+void set_field_look(QLineEdit* field, const QColor& fill, const QColor& border, const QMargins& padding) {
+    field->setProperty("fieldFill", fill);
+    field->setProperty("fieldBorder", border);
+    field->setProperty("fieldPadding", QVariant::fromValue(padding));
+    if (field->testAttribute(Qt::WA_WState_Polished)) field->style()->polish(field);
+    field->update();
 }
 
 void give_menu_its_list_sheet(QComboBox* menu) {

@@ -7,6 +7,8 @@
 #include <memory>
 
 class QComboBox;
+class QLineEdit;
+class QPainter;
 
 namespace paylune::theme {
 
@@ -39,6 +41,13 @@ private:
     // The bevelled drop-down of the menus is the classic one; it is drawn by this second style.
     std::unique_ptr<QStyle> _drop_down;
 };
+
+/// A box with a rounded border of the given width drawn inside its rectangle, filled within the border.
+void draw_bordered_box(QPainter* painter, const QRect& rect, int border, int radius, const QColor& fill,
+                       const QColor& border_colour);
+
+/// Gives a field its own fill, border colour and padding inside its 2 px border, in place of the dialogs'.
+void set_field_look(QLineEdit* field, const QColor& fill, const QColor& border, const QMargins& padding);
 
 /// The open list of a menu is drawn through the menu's own style; it keeps its look from a sheet on the menu.
 void give_menu_its_list_sheet(QComboBox* menu);

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app_style.h"
 #include "categories.h"
 #include "clock.h"
 #include "dialogs.h"
@@ -73,13 +74,6 @@ const QString ENTRY_GONE = QStringLiteral("This entry no longer exists");
 
 ButtonLook arrow_look() {
     return {32, 32, theme::CARD, 6, 13, theme::BORDER};
-}
-
-QString income_field_style() {
-    return QStringLiteral(
-               "QLineEdit { background-color: %1; color: %2; border: 2px solid %3; border-radius: 6px; "
-               "padding: 0px 6px; }")
-        .arg(theme::CARD.name(), theme::DEFAULT_TEXT.name(), theme::BORDER.name());
 }
 
 } // namespace
@@ -279,7 +273,8 @@ QWidget* DashboardView::_build_income_group(QWidget* parent) {
     _income_entry->setAccessibleName(QStringLiteral("Income"));
     _income_entry->setFixedSize(110, 32);
     _income_entry->setFont(theme::ui_font(13));
-    _income_entry->setStyleSheet(income_field_style());
+    // On the card's colour with the card border, and no padding above or below the text.
+    theme::set_field_look(_income_entry, theme::CARD, theme::BORDER, QMargins(6, 0, 6, 0));
     QPushButton* save = _actions->make_button("save_income", group);
     row->addWidget(caption, 0, Qt::AlignVCenter);
     row->addWidget(_income_entry);

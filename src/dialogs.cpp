@@ -184,8 +184,7 @@ MarkPaidDialog::MarkPaidDialog(QWidget* parent, const MonthEntry& entry)
         this);
     scheduled->setObjectName("_scheduled_lbl");
     scheduled->setFont(theme::ui_font(11));
-    scheduled->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(theme::SECONDARY_TEXT.name()));
+    theme::set_label_colour(scheduled, theme::SECONDARY_TEXT);
     _layout->addWidget(theme::with_margins(scheduled, 20, 0, 20, 0));
 
     _paid = new QLineEdit(q(two_decimals(entry.amount)), this);

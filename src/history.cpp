@@ -156,7 +156,8 @@ const std::vector<ActionRow<HistoryView>>& HistoryView::_action_rows() {
 
 // The table theme was switched by the dashboard, which always exists first.
 void HistoryView::_style() {
-    theme::register_table_style("H");
+    // Narrower heading padding, as in the payments table, so that "Status" in bold fits its column.
+    theme::register_table_style("H", theme::NARROW_HEADING_PADDING);
 }
 
 void HistoryView::_build() {
@@ -182,8 +183,6 @@ QWidget* HistoryView::_build_toolbar() {
 QWidget* HistoryView::_build_split() {
     QFrame* split = theme::make_transparent(this);
     split->setObjectName("split");
-    // Scoped, so the list's scroll bar keeps the toolkit's own look.
-    split->setStyleSheet("QFrame#split { background: transparent; }");
     split->installEventFilter(this);
     _split = split;
     auto* grid = new QGridLayout(split);
@@ -194,8 +193,6 @@ QWidget* HistoryView::_build_split() {
     _list = table.tree;
     _list->setAccessibleName(QStringLiteral("Months table"));
     _list_bar = table.scroll;
-    // Narrower heading padding, as in the payments table, so that "Status" in bold fits its column.
-    _list->setStyleSheet(_list->styleSheet() + "QHeaderView::section { padding: 0px 5px; }");
     _column_needs = theme::column_text_needs(_list, month_columns());
     activate_rows_with(_list, _actions->action("export_month"));
     _actions->attach_context_menu(_list);
@@ -225,13 +222,11 @@ QWidget* HistoryView::_build_detail_card(QWidget* parent) {
     _detail_scroll->setFrameShape(QFrame::NoFrame);
     _detail_scroll->setWidgetResizable(true);
     _detail_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    _detail_scroll->setStyleSheet("QScrollArea#_detail_scroll { background: transparent; }");
     _detail_scroll->viewport()->setAutoFillBackground(false);
 
     auto* holder = new QWidget;
     holder->setObjectName("_detail_holder");
     holder->setAttribute(Qt::WA_TranslucentBackground);
-    holder->setStyleSheet("QWidget#_detail_holder { background: transparent; }");
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(10, 0, 10, 10);
     column->setSpacing(0);
@@ -240,14 +235,15 @@ QWidget* HistoryView::_build_detail_card(QWidget* parent) {
     _detail_body->setObjectName("_detail_body");
     _detail_body->setTextFormat(Qt::PlainText);
     _detail_body->setFont(theme::mono_font(11));
-    _detail_body->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(theme::SECONDARY_TEXT.name()));
+    theme::set_label_colour(_detail_body, theme::SECONDARY_TEXT);
     _detail_body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     _detail_body->setWordWrap(true);
     _detail_body->setMaximumWidth(DETAIL_WRAP_LENGTH);
     column->addWidget(_detail_body, 0, Qt::AlignLeft | Qt::AlignTop);
     column->addStretch(1);
     _detail_scroll->setWidget(holder);
+    // The scroll area gives its widget a filled background; the card shows through instead.
+    holder->setAutoFillBackground(false);
 
     grid->addWidget(theme::with_margins(_detail_scroll, 4, 0, 4, 4), 1, 0);
     grid->setColumnStretch(0, 1);

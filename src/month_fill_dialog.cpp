@@ -97,8 +97,9 @@ QWidget* MonthFillDialog::_build_list() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // The dialog shows through the list: the scroll area fills neither its viewport nor its widget.
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
     return scroll;
 }
 

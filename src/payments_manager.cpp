@@ -179,7 +179,9 @@ const std::vector<ActionRow<PaymentsManagerView>>& PaymentsManagerView::_action_
 }
 
 void PaymentsManagerView::_style() {
-    theme::register_table_style("P");
+    // Narrower heading padding than the other tables: "Due Day", "Active" and "Last Payment" in bold
+    // would not fit their columns otherwise.
+    theme::register_table_style("P", theme::NARROW_HEADING_PADDING);
 }
 
 void PaymentsManagerView::_build() {
@@ -207,9 +209,6 @@ QWidget* PaymentsManagerView::_build_table() {
     theme::TableCard table = theme::make_table_card(this, "_tree", COLUMNS(), "P");
     _tree = table.tree;
     _tree->setAccessibleName(QStringLiteral("Payments table"));
-    // Narrower heading padding than the other tables: "Due Day", "Active" and "Last Payment" in bold
-    // would not fit their columns otherwise.
-    _tree->setStyleSheet(_tree->styleSheet() + "QHeaderView::section { padding: 0px 5px; }");
     // Missing width comes out of the notes, the category and the name, in that order, before any column
     // of money, dates or days gives up its whole text.
     theme::fit_columns_to_view(_tree, COLUMNS(), ShrinkPolicy::rightmost_first);

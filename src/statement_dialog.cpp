@@ -112,7 +112,7 @@ void StatementDialog::_build_mapping() {
     _layout->addWidget(row_holder);
     _mapping_note = _add_label(QString(), 2);
     _mapping_note->setObjectName("_mapping_note");
-    _mapping_note->setStyleSheet(QStringLiteral("color: #fb7185; background: transparent;"));
+    theme::set_label_colour(_mapping_note, QColor("#fb7185"));
 }
 
 QTreeWidget* StatementDialog::_add_table(const QString& caption, const QString& object_name,

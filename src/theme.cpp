@@ -29,10 +29,6 @@
 namespace paylune::theme {
 namespace {
 
-QString hex(const QColor& colour) {
-    return colour.name(QColor::HexRgb);
-}
-
 QPalette dark_palette() {
     QPalette palette;
     palette.setColor(QPalette::Window, BG);
@@ -53,30 +49,37 @@ QPalette dark_palette() {
     return palette;
 }
 
-QString table_style_sheet() {
-    return QStringLiteral(R"(
-QTreeView { background-color: %1; alternate-background-color: %1; color: %2; border: none; outline: 0;
-    selection-background-color: %3; selection-color: %4; }
-QTreeView::item { height: 30px; }
-QHeaderView { background-color: %5; border: none; }
-QHeaderView::section { background-color: %5; color: %6; font-weight: bold; border: none; padding: 0px 10px;
-    height: 30px; }
-)")
-        .arg(hex(ROW_BG), hex(TEXT), hex(SELECTED_BG), hex(SELECTED_TEXT), hex(HEADING_BG),
-             hex(HEADING_TEXT));
+// The screens' named table looks, registered by each screen's _style before its table is made: the
+// padding beside each heading's text.
+std::map<QString, int>& registered_looks() {
+    static std::map<QString, int> paddings;
+    return paddings;
 }
 
-// The screens' named copies of the table style, registered by each screen's _style before its table is made.
-std::map<QString, QString>& registered_styles() {
-    static std::map<QString, QString> sheets;
-    return sheets;
-}
-
-const QString& registered_style(const QString& name) {
-    const auto found = registered_styles().find(name);
-    if (found == registered_styles().end())
+int registered_heading_padding(const QString& name) {
+    const auto found = registered_looks().find(name);
+    if (found == registered_looks().end())
         throw std::logic_error("the table style " + name.toStdString() + " was never registered");
     return found->second;
+}
+
+void set_roles(QPalette& palette, std::initializer_list<QPalette::ColorRole> roles, const QColor& colour) {
+    for (QPalette::ColorRole role : roles)
+        palette.setColor(role, colour);
+}
+
+// The rows' colours in every state of the window, and the headings' fill.
+void give_table_its_colours(QTreeWidget* tree) {
+    QPalette rows = tree->palette();
+    set_roles(rows, {QPalette::Base, QPalette::AlternateBase, QPalette::Window, QPalette::Button}, ROW_BG);
+    set_roles(rows, {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}, TEXT);
+    set_roles(rows, {QPalette::Highlight}, SELECTED_BG);
+    set_roles(rows, {QPalette::HighlightedText}, SELECTED_TEXT);
+    tree->setPalette(rows);
+    QPalette headings = rows;
+    set_roles(headings, {QPalette::Base, QPalette::Window, QPalette::Button}, HEADING_BG);
+    set_roles(headings, {QPalette::ButtonText}, HEADING_TEXT);
+    tree->header()->setPalette(headings);
 }
 
 // The table's own scroll bar stays hidden; the card's bar in column 1 mirrors it both ways.
@@ -231,6 +234,15 @@ QLabel* make_label(QWidget* parent, const QString& text, int pixel_size, const Q
     return label;
 }
 
+void set_label_colour(QLabel* label, const QColor& colour) {
+    label->ensurePolished();
+    QPalette palette = label->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, colour);
+    label->setPalette(palette);
+    label->setAutoFillBackground(false);
+}
+
 QPushButton* make_button(QWidget* parent, const QString& text, int width, int height, const QColor& fill,
                          int radius, int pixel_size, std::optional<QColor> hover) {
     ButtonLook look;
@@ -372,8 +384,8 @@ QString cell_tooltip(const QTreeWidget* tree, const QTreeWidgetItem* item, int c
     return tooltip_for(tree, tree->columnWidth(column), item->text(column), item->toolTip(column));
 }
 
-void register_table_style(const QString& style_prefix) {
-    registered_styles().try_emplace(style_prefix + ".Treeview", table_style_sheet());
+void register_table_style(const QString& style_prefix, int heading_padding) {
+    registered_looks().try_emplace(style_prefix + ".Treeview", heading_padding);
 }
 
 TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::vector<Column>& columns,
@@ -387,7 +399,8 @@ TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::
     table.tree = new QTreeWidget(table.card);
     table.tree->setObjectName(tree_name);
     table.tree->setProperty("tableStyle", style_prefix + ".Treeview");
-    table.tree->setStyleSheet(registered_style(style_prefix + ".Treeview"));
+    table.tree->setProperty(TABLE_HEADING_PADDING, registered_heading_padding(style_prefix + ".Treeview"));
+    give_table_its_colours(table.tree);
     table.tree->setFont(table_font(10));
     table.tree->header()->setFont(table_font(10, true));
     table.tree->setRootIsDecorated(false);
@@ -494,21 +507,24 @@ void RowDelegate::paint_cached(QPainter* painter, QStyleOptionViewItem& opt, con
     const QColor beneath = opt.palette.color(QPalette::Base);
     const QColor text_colour = opt.palette.color(QPalette::Text);
     const QColor highlighted_text = opt.palette.color(QPalette::HighlightedText);
+    // Every part has a fixed form but the text, which comes last: no text can pass for another cell's key.
+    const int state = static_cast<int>(opt.state & (QStyle::State_Selected | QStyle::State_MouseOver |
+                                                    QStyle::State_Enabled | QStyle::State_Active));
     const QString key =
-        QStringLiteral("cell|%1|%2|%3|%4|%5|%6x%7|%8|%9")
-            .arg(opt.text, opt.font.key(), QString::number(text_colour.rgba(), 16),
-                 QString::number(highlighted_text.rgba(), 16),
-                 full.style() == Qt::SolidPattern ? QString::number(full.color().rgba(), 16) : QString())
-            .arg(QString::number(beneath.rgba(), 16))
-            .arg(cell.width())
-            .arg(cell.height())
-            .arg(static_cast<int>(opt.displayAlignment))
-            .arg(QStringLiteral("|%1|%2|%3|%4")
-                     .arg(static_cast<int>(opt.state & (QStyle::State_Selected | QStyle::State_MouseOver |
-                                                        QStyle::State_Enabled | QStyle::State_Active)))
-                     .arg(_inset)
-                     .arg(ratio)
-                     .arg(static_cast<int>(opt.textElideMode)));
+        QStringList{QStringLiteral("cell"),
+                    opt.font.key(),
+                    QString::number(text_colour.rgba(), 16),
+                    QString::number(highlighted_text.rgba(), 16),
+                    full.style() == Qt::SolidPattern ? QString::number(full.color().rgba(), 16) : QString(),
+                    QString::number(beneath.rgba(), 16),
+                    QStringLiteral("%1x%2").arg(cell.width()).arg(cell.height()),
+                    QString::number(static_cast<int>(opt.displayAlignment)),
+                    QString::number(state),
+                    QString::number(_inset),
+                    QString::number(ratio),
+                    QString::number(static_cast<int>(opt.textElideMode)),
+                    opt.text}
+            .join(QLatin1Char('|'));
     const bool plain_brush = full.style() == Qt::NoBrush || full.style() == Qt::SolidPattern;
     QPixmap picture;
     if (!plain_brush || beneath.alpha() != 255) {

@@ -153,8 +153,20 @@ int widest_text_advance(const QFont& font, const QStringList& texts);
 /// line) the cell's own tooltip, if any; empty when there is neither.
 QString cell_tooltip(const QTreeWidget* tree, const QTreeWidgetItem* item, int column);
 
-/// Registers a screen's named copy of the table style ("D.Treeview" and so on); idempotent.
-void register_table_style(const QString& style_prefix);
+/// Gives a label its text colour in every state, once the style has polished it (the style gives a dialog's
+/// labels the dialog's text colour when it polishes them); it paints no background of its own.
+void set_label_colour(QLabel* label, const QColor& colour);
+
+/// The padding beside a heading's text in most tables, and in the tables whose bold headings need the room.
+constexpr int HEADING_PADDING = 10;
+constexpr int NARROW_HEADING_PADDING = 5;
+/// The table's property holding its headings' padding; the program's style draws such tables' rows 30 px
+/// high under 30 px headings.
+inline constexpr char TABLE_HEADING_PADDING[] = "headingPadding";
+constexpr int TABLE_ROW_HEIGHT = 30;
+
+/// Registers a screen's named table look ("D.Treeview" and so on) with its headings' padding; idempotent.
+void register_table_style(const QString& style_prefix, int heading_padding = HEADING_PADDING);
 
 /// A row's colour tag: its text colour and, where given, its own background.
 struct RowTag {

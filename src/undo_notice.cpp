@@ -2,9 +2,11 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QTimer>
 
+#include "app_style.h"
 #include "theme.h"
 
 namespace paylune {
@@ -12,6 +14,8 @@ namespace {
 
 constexpr int FADE_MS = 600;
 constexpr int BOTTOM_GAP = 24;
+constexpr int BORDER_WIDTH = 1;
+constexpr int CORNER = 8;
 
 } // namespace
 
@@ -22,10 +26,12 @@ UndoNotice::UndoNotice(QWidget* area)
     setAccessibleName(QStringLiteral("Undo notice"));
     setFont(theme::ui_font(12));
     setAlignment(Qt::AlignCenter);
-    setStyleSheet(
-        QStringLiteral("QLabel#_undo_notice { background-color: %1; color: %2; border: 1px solid %3; "
-                       "border-radius: 8px; padding: 8px 16px; }")
-            .arg(theme::CARD.name(), theme::TEXT.name(), theme::ACCENT.name()));
+    // The text stands 8 px above and below and 16 px beside, inside the 1 px border.
+    setContentsMargins(BORDER_WIDTH + 16, BORDER_WIDTH + 8, BORDER_WIDTH + 16, BORDER_WIDTH + 8);
+    QPalette palette = this->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, theme::TEXT);
+    setPalette(palette);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGraphicsEffect(_opacity);
     _fading->setDuration(FADE_MS);
@@ -52,6 +58,14 @@ void UndoNotice::announce(const QString& text) {
 bool UndoNotice::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parent() && event->type() == QEvent::Resize) _place();
     return QLabel::eventFilter(watched, event);
+}
+
+void UndoNotice::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(this);
+        theme::draw_bordered_box(&painter, rect(), BORDER_WIDTH, CORNER, theme::CARD, theme::ACCENT);
+    }
+    QLabel::paintEvent(event);
 }
 
 void UndoNotice::_place() {

@@ -8,6 +8,7 @@
 
 #include "dialogs.h"
 #include "gui_support.h"
+#include "seen_pixels.h"
 #include "theme.h"
 
 using namespace paylune;
@@ -279,7 +280,11 @@ void EntryDialogsTest::mark_paid_dialog_shows_the_entry() {
     QVERIFY(name->font().bold());
     QLabel* scheduled = dialog.findChild<QLabel*>("_scheduled_lbl");
     QCOMPARE(scheduled->text(), QString("Scheduled: £1,234.50   |   Enter what you actually paid:"));
-    QVERIFY(scheduled->styleSheet().contains("#94a3b8"));
+    // Drawn in the secondary text colour, not the dialog's.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(shows_colour(seen_on_window(scheduled), QColor("#94a3b8")));
+    QVERIFY(!shows_colour(seen_on_window(scheduled), theme::DEFAULT_TEXT));
     QCOMPARE(field(&dialog, "paid_var")->text(), QString("1234.50"));
     QCOMPARE(dialog.findChild<QPushButton*>("save_btn")->text(), QString("Mark Paid"));
 }
