@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
@@ -292,8 +293,10 @@ void DialogLookTest::tooltip_matches_the_sheet() {
                     }()) != nullptr);
         pictures[look == Look::style] = {tip->grab().toImage().convertToFormat(QImage::Format_ARGB32),
                                          tip->size()};
+        // A hidden tip label deletes itself, so it is watched through a guarded pointer.
+        const QPointer<QWidget> shown_tip(tip);
         QToolTip::hideText();
-        QTRY_VERIFY(!tip->isVisible());
+        QTRY_VERIFY(!shown_tip || !shown_tip->isVisible());
     }
     keep_for_inspection("tooltip", pictures[0], pictures[1]);
     QCOMPARE(pictures[1].hint, pictures[0].hint);
