@@ -47,8 +47,12 @@ public:
         return *widget;
     }
     void click(const char* button) { find<QAbstractButton>(button).click(); }
-    /// Ends the action: the window painted synchronously, pending events delivered.
+    /// Ends the action: the window painted synchronously, pending events delivered. The layout requests
+    /// and the deferred updates a show posts go first, as the event loop delivers them ahead of its
+    /// low-priority paint request; painting before them would paint the screen a second time after.
     void settle() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
         _app->repaint();
         QApplication::processEvents();
     }

@@ -381,6 +381,7 @@ void DashboardView::_show_cards(const MonthSummary& summary) {
 }
 
 void DashboardView::_refresh_tree() {
+    EmptyTableHint::Refill refill(_tree);
     _tree->clear();
     int paid = 0;
     const LocalTime today = local_now();

@@ -43,7 +43,18 @@ bool EmptyTableHint::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+EmptyTableHint::Refill::Refill(QTreeWidget* tree) : _hint(tree->viewport()->findChild<EmptyTableHint*>()) {
+    if (_hint) _hint->_held = true;
+}
+
+EmptyTableHint::Refill::~Refill() {
+    if (!_hint) return;
+    _hint->_held = false;
+    _hint->_follow_rows();
+}
+
 void EmptyTableHint::_follow_rows() {
+    if (_held) return;
     _label->setVisible(_tree->topLevelItemCount() == 0);
     _place();
 }

@@ -21,6 +21,19 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    /// While alive, the table's hint stays as it is as the rows are cleared and added again; at the
+    /// end it follows the rows once. Showing and hiding it in between would only repaint the table.
+    class Refill {
+    public:
+        explicit Refill(QTreeWidget* tree);
+        ~Refill();
+        Refill(const Refill&) = delete;
+        Refill& operator=(const Refill&) = delete;
+
+    private:
+        EmptyTableHint* _hint;
+    };
+
 private:
     void _follow_rows();
     void _place();
@@ -28,6 +41,7 @@ private:
     QTreeWidget* _tree;
     QLabel* _label;
     std::function<void()> _on_click;
+    bool _held = false;
 };
 
 } // namespace paylune

@@ -221,6 +221,7 @@ QWidget* PaymentsManagerView::_build_table() {
 
 void PaymentsManagerView::_load() {
     _payments = get_all_recurring_payments();
+    EmptyTableHint::Refill refill(_tree);
     _tree->clear();
     const LocalTime today = local_now();
     double total = 0;
