@@ -125,6 +125,7 @@ FillButton::FillButton(const QString& text, QWidget* parent, const ButtonLook& l
 }
 
 void FillButton::set_look(const ButtonLook& look) {
+    if (look == _look) return;
     _look = look;
     update();
 }

@@ -45,6 +45,8 @@ struct ButtonLook {
     Qt::Alignment alignment = Qt::AlignCenter;
     int padding_left = 0;
     int padding_right = 0;
+
+    bool operator==(const ButtonLook&) const = default;
 };
 
 /// A push button that paints its own look; a text with emoji is drawn from a picture made once.
