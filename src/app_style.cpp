@@ -1,9 +1,11 @@
 #include "app_style.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +34,8 @@ constexpr QMargins MENU_PADDING{8, 4, 8, 4};
 constexpr int DROP_DOWN_WIDTH = 16;
 // The menu's width leaves a pixel either side of its widest item text.
 constexpr int MENU_TEXT_MARGINS = 2;
+// The open list: no frame, and 4 px of the menu panel above and below its rows.
+constexpr int MENU_LIST_MARGIN = 4;
 // Dialog buttons: 6 px above and below, 14 px beside, the text's room at least 60 px.
 constexpr QMargins BUTTON_PADDING{14, 6, 14, 6};
 constexpr int BUTTON_MIN_TEXT_WIDTH = 60;
@@ -56,6 +60,15 @@ bool is_field(const QWidget* widget) {
 
 bool is_menu(const QWidget* widget) {
     return qobject_cast<const QComboBox*>(widget) != nullptr;
+}
+
+// A menu's open list: the popup frame the menu owns, and the item view inside it.
+bool is_menu_list_frame(const QWidget* widget) {
+    return widget && widget->isWindow() && is_menu(widget->parentWidget());
+}
+
+bool is_menu_list(const QWidget* widget) {
+    return qobject_cast<const QAbstractItemView*>(widget) && is_menu_list_frame(widget->parentWidget());
 }
 
 // A table of a table card: the tree that carries its headings' padding.
@@ -341,6 +354,14 @@ void AppStyle::polish(QWidget* widget) {
         set_roles(widget, {{QPalette::Text, DEFAULT_TEXT},
                            {QPalette::WindowText, DEFAULT_TEXT},
                            {QPalette::ButtonText, DEFAULT_TEXT}});
+    } else if (is_menu_list(widget)) {
+        set_roles(widget, {{QPalette::Base, POPUP_BG},
+                           {QPalette::Window, POPUP_BG},
+                           {QPalette::Text, DEFAULT_TEXT},
+                           {QPalette::WindowText, DEFAULT_TEXT},
+                           {QPalette::ButtonText, DEFAULT_TEXT},
+                           {QPalette::HighlightedText, DEFAULT_TEXT},
+                           {QPalette::Highlight, DEFAULT_BUTTON}});
     } else if (qobject_cast<QCheckBox*>(widget)) {
         set_roles(widget, {{QPalette::Text, DEFAULT_TEXT},
                            {QPalette::WindowText, DEFAULT_TEXT},
@@ -568,12 +589,14 @@ QSize AppStyle::sizeFromContents(ContentsType type, const QStyleOption* option, 
 
 int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
     if (metric == PM_CheckBoxLabelSpacing && qobject_cast<const QCheckBox*>(widget)) return CHECK_BOX_SPACING;
+    if (metric == PM_MenuVMargin && is_menu(widget)) return MENU_LIST_MARGIN;
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
 int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                         QStyleHintReturn* returned) const {
     if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+    if (hint == SH_ComboBox_PopupFrameStyle && is_menu(widget)) return QFrame::NoFrame;
     return QProxyStyle::styleHint(hint, option, widget, returned);
 }
 
@@ -583,16 +606,6 @@ void set_field_look(QLineEdit* field, const QColor& fill, const QColor& border, 
     field->setProperty("fieldPadding", QVariant::fromValue(padding));
     if (field->testAttribute(Qt::WA_WState_Polished)) field->style()->polish(field);
     field->update();
-}
-
-void give_menu_its_list_sheet(QComboBox* menu) {
-    menu->setStyleSheet(
-        QStringLiteral("QComboBox { background-color: %1; color: %2; border: none; border-radius: 6px; "
-                       "padding: 4px 8px; }"
-                       "QComboBox:hover { background-color: %3; }"
-                       "QComboBox QAbstractItemView { background-color: %4; color: %2; "
-                       "selection-background-color: %1; border: none; }")
-            .arg(DEFAULT_BUTTON.name(), DEFAULT_TEXT.name(), DEFAULT_BUTTON_HOVER.name(), POPUP_BG.name()));
 }
 
 } // namespace paylune::theme

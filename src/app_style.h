@@ -6,7 +6,6 @@
 
 #include <memory>
 
-class QComboBox;
 class QLineEdit;
 class QPainter;
 
@@ -48,8 +47,5 @@ void draw_bordered_box(QPainter* painter, const QRect& rect, int border, int rad
 
 /// Gives a field its own fill, border colour and padding inside its 2 px border, in place of the dialogs'.
 void set_field_look(QLineEdit* field, const QColor& fill, const QColor& border, const QMargins& padding);
-
-/// The open list of a menu is drawn through the menu's own style; it keeps its look from a sheet on the menu.
-void give_menu_its_list_sheet(QComboBox* menu);
 
 } // namespace paylune::theme

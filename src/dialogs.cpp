@@ -76,7 +76,6 @@ QLineEdit* FormDialog::_field(const QString& label, const QString& value, const 
 
 QComboBox* FormDialog::_add_category_menu(const QString& selected_label) {
     auto* menu = new QComboBox(this);
-    theme::give_menu_its_list_sheet(menu);
     menu->setObjectName("cat_var");
     menu->setAccessibleName(QStringLiteral("Category"));
     for (std::string_view label : CAT_LABELS)

@@ -98,7 +98,6 @@ void StatementDialog::_build_mapping() {
     for (int i = 0; i < captions.size(); ++i) {
         row->addWidget(new QLabel(captions[i] + ":", row_holder));
         auto* menu = new QComboBox(row_holder);
-        theme::give_menu_its_list_sheet(menu);
         menu->setObjectName(names[i]);
         menu->setAccessibleName(captions[i] + QStringLiteral(" column"));
         menu->addItem(NO_COLUMN);
@@ -207,7 +206,6 @@ void StatementDialog::_fill_unmatched_lines() {
         auto* add = new QCheckBox(ADD_TEXT);
         add->setObjectName(QStringLiteral("add_line_%1").arg(row));
         auto* category = new QComboBox;
-        theme::give_menu_its_list_sheet(category);
         category->setObjectName(QStringLiteral("category_line_%1").arg(row));
         for (std::string_view label : CAT_LABELS)
             category->addItem(QString::fromUtf8(label.data(), qsizetype(label.size())));

@@ -93,7 +93,6 @@ QWidget* TrendDialog::_build_heading() {
     row->addLayout(titles);
     row->addStretch(1);
     _range = new QComboBox(holder);
-    theme::give_menu_its_list_sheet(_range);
     _range->setObjectName("_range_menu");
     _range->addItems(
         {QStringLiteral("Last 12 months"), QStringLiteral("Last 24 months"), QStringLiteral("All months")});

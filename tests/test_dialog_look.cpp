@@ -157,7 +157,6 @@ QComboBox* menu(QDialog& dialog) {
     box->addItems({QStringLiteral("Direct Debit"), QStringLiteral("Other")});
     box->setCurrentIndex(1);
     box->setMinimumHeight(28);
-    theme::give_menu_its_list_sheet(box);
     return box;
 }
 
@@ -170,6 +169,7 @@ private slots:
     void matches_the_sheet_data();
     void matches_the_sheet();
     void tooltip_matches_the_sheet();
+    void open_menu_list_matches_the_sheet_data();
     void open_menu_list_matches_the_sheet();
     void message_box_matches_the_sheet();
 };
@@ -304,13 +304,30 @@ void DialogLookTest::tooltip_matches_the_sheet() {
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
+void DialogLookTest::open_menu_list_matches_the_sheet_data() {
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<int>("current");
+
+    QTest::newRow("two items, the last chosen") << QStringList{"Direct Debit", "Other"} << 1;
+    QStringList categories;
+    for (int i = 1; i <= 40; ++i)
+        categories << QStringLiteral("Category %1").arg(i);
+    // More items than the screen holds: the list scrolls.
+    QTest::newRow("more items than it shows") << categories << 30;
+}
+
 void DialogLookTest::open_menu_list_matches_the_sheet() {
+    QFETCH(QStringList, items);
+    QFETCH(int, current);
     Picture pictures[2];
     for (Look look : {Look::sheet, Look::style}) {
         use(look);
         QDialog dialog;
         dialog.resize(320, 100);
         QComboBox* box = menu(dialog);
+        box->clear();
+        box->addItems(items);
+        box->setCurrentIndex(current);
         in_column(dialog, box);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -322,7 +339,7 @@ void DialogLookTest::open_menu_list_matches_the_sheet() {
                                          popup->size()};
         box->hidePopup();
     }
-    keep_for_inspection("menu_list", pictures[0], pictures[1]);
+    keep_for_inspection(QStringLiteral("menu_list_%1").arg(items.size()), pictures[0], pictures[1]);
     QCOMPARE(pictures[1].hint, pictures[0].hint);
     const QString difference = first_difference(pictures[0].image, pictures[1].image);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
