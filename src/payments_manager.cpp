@@ -220,10 +220,35 @@ QWidget* PaymentsManagerView::_build_table() {
 }
 
 void PaymentsManagerView::_load() {
+    _read(false);
+}
+
+// Refresh reads the file whatever its stamp says: it is the user's way to have every payment read again.
+// The rows and the status depend only on the file and on today's month.
+void PaymentsManagerView::_read(bool always) {
+    const LocalTime today = local_now();
+    const std::pair<int, int> month{today.year, today.month};
+    const std::optional<StoreStamp> stamp = get_store_stamp();
+    if (!always && stamp && stamp == _read_stamp && month == _read_month) {
+        _unselect();
+        return;
+    }
     _payments = get_all_recurring_payments();
+    _read_stamp = stamp;
+    _read_month = month;
+    _fill(today);
+}
+
+// As a refill of the same rows leaves the table: no payment selected or current, the scroll bars where
+// they were, the columns fitted to the view.
+void PaymentsManagerView::_unselect() {
+    _tree->selectionModel()->clear();
+    theme::fit_columns_again(_tree);
+}
+
+void PaymentsManagerView::_fill(const LocalTime& today) {
     EmptyTableHint::Refill refill(_tree);
     _tree->clear();
-    const LocalTime today = local_now();
     double total = 0;
     int active_count = 0;
     for (const RecurringPayment& payment : _payments) {
@@ -239,7 +264,7 @@ void PaymentsManagerView::_load() {
 }
 
 void PaymentsManagerView::_refresh() {
-    run_store_action(this, [this] { _load(); });
+    run_store_action(this, [this] { _read(true); });
 }
 
 RecordedChange PaymentsManagerView::_change(const std::string& what, const std::string& name) const {

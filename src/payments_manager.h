@@ -4,8 +4,10 @@
 #include <QFrame>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "clock.h"
 #include "database.h"
 #include "recorded_change.h"
 #include "screen_actions.h"
@@ -21,7 +23,8 @@ class PaymentsManagerView : public QFrame {
 public:
     explicit PaymentsManagerView(QWidget* parent = nullptr);
 
-    /// Reads every payment again and rebuilds the table and the status label.
+    /// Reads every payment again and rebuilds the table and the status label, unless nothing was written
+    /// to the file and the month is the same since the last read.
     void _load();
     /// Opens the history of the selected payment, or says to select one.
     void show_payment_history();
@@ -43,12 +46,17 @@ private:
     void _delete();
     void _toggle_active();
     void _refresh();
+    void _read(bool always);
+    void _fill(const LocalTime& today);
+    void _unselect();
 
     RecordedChange _change(const std::string& what, const std::string& name) const;
 
     std::optional<ScreenActions> _actions;
     undo::UndoStack* _undo = nullptr;
     std::vector<RecurringPayment> _payments;
+    std::optional<StoreStamp> _read_stamp;
+    std::pair<int, int> _read_month{0, 0};
     QTreeWidget* _tree = nullptr;
     QLabel* _info_lbl = nullptr;
 };

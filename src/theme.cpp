@@ -109,6 +109,7 @@ public:
         _needs = column_text_needs(_tree, _columns);
         fit(_tree->viewport()->width());
     }
+    void fit_again() { fit(_tree->viewport()->width()); }
 
 private:
     void fit(int available) {
@@ -341,6 +342,12 @@ void refit_columns(QTreeWidget* tree) {
     if (QObject* fitter =
             tree->findChild<QObject*>(QStringLiteral("column_fitter"), Qt::FindDirectChildrenOnly))
         static_cast<ColumnFitter*>(fitter)->refit();
+}
+
+void fit_columns_again(QTreeWidget* tree) {
+    if (QObject* fitter =
+            tree->findChild<QObject*>(QStringLiteral("column_fitter"), Qt::FindDirectChildrenOnly))
+        static_cast<ColumnFitter*>(fitter)->fit_again();
 }
 
 int cell_text_margins(const QTreeWidget* tree) {

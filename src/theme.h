@@ -137,6 +137,9 @@ TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::
 void fit_columns_to_view(QTreeWidget* tree, const std::vector<Column>& columns, ShrinkPolicy policy);
 /// Measures the texts the table now holds again and fits its columns to the view's width.
 void refit_columns(QTreeWidget* tree);
+/// Fits the columns to the view's width by the texts measured at the last refit, as a refill of the same
+/// rows would.
+void fit_columns_again(QTreeWidget* tree);
 
 /// What a cell's text needs on top of its own width: the delegate's inset and the style's text margin, each
 /// side.
