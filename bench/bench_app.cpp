@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -235,7 +236,9 @@ void dashboard_again(benchmark::State& state, const Store& s, const std::string&
     }
 }
 
-void history_select(benchmark::State& state, const Store& s, const std::string& name) {
+// Selects a month of the history's list per iteration, the next chosen by next_row from the last.
+void walk_history(benchmark::State& state, const Store& s, const std::string& name,
+                  const std::function<int(int row, int count)>& next_row) {
     Window w(s.base, name, s.last);
     w.app()._show("history");
     w.settle();
@@ -244,25 +247,19 @@ void history_select(benchmark::State& state, const Store& s, const std::string& 
     int row = 0;
     for (auto _ : state) {
         list.setCurrentItem(list.topLevelItem(row));
-        row = 1 - row;
+        row = next_row(row, list.topLevelItemCount());
         w.settle();
     }
+}
+
+void history_select(benchmark::State& state, const Store& s, const std::string& name) {
+    walk_history(state, s, name, [](int row, int) { return 1 - row; });
 }
 
 /// Selects the months one after another down the list, so each detail is one not shown before (until
 /// the list comes round again), where history_select goes back and forth between two.
 void history_select_each(benchmark::State& state, const Store& s, const std::string& name) {
-    Window w(s.base, name, s.last);
-    w.app()._show("history");
-    w.settle();
-    auto& list = w.find<QTreeWidget>("_list");
-    if (list.topLevelItemCount() < 2) throw std::runtime_error("the history lists fewer than two months");
-    int row = 0;
-    for (auto _ : state) {
-        list.setCurrentItem(list.topLevelItem(row));
-        row = (row + 1) % list.topLevelItemCount();
-        w.settle();
-    }
+    walk_history(state, s, name, [](int row, int count) { return (row + 1) % count; });
 }
 
 /// The history shown and nothing done: the window's repaint alone, the floor under every history action.
