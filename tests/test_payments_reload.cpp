@@ -26,7 +26,8 @@ using OtherProgram = RawConnection;
 void seed_store() {
     add_recurring_payment("Gym", 30, "other", 5, std::nullopt, std::nullopt, 0, "");
     add_recurring_payment("Rent", 900, "direct_debit", 1, std::nullopt, "2025-08", 0, "");
-    const std::int64_t loan = add_recurring_payment("Old Loan", 50, "loans", 9, std::nullopt, std::nullopt, 0, "");
+    const std::int64_t loan =
+        add_recurring_payment("Old Loan", 50, "loans", 9, std::nullopt, std::nullopt, 0, "");
     set_recurring_active(loan, 0);
 }
 
@@ -44,8 +45,8 @@ QStringList rows(WindowFixture& w) {
     QStringList shown;
     for (int r = 0; r < table->topLevelItemCount(); ++r) {
         const QTreeWidgetItem* item = table->topLevelItem(r);
-        shown << QStringList{item->text(0), item->text(1), item->text(7), item->foreground(0).color().name()}.join(
-                     " | ");
+        shown << QStringList{item->text(0), item->text(1), item->text(7), item->foreground(0).color().name()}
+                     .join(" | ");
     }
     return shown;
 }
@@ -134,7 +135,8 @@ void TestPaymentsReload::every_write_shows_at_the_next_showing_data() {
 
 void TestPaymentsReload::every_write_shows_at_the_next_showing() {
     QFETCH(int, index);
-    const QString all_three = QStringLiteral("2 active  ·  Monthly total: £930.00  ·  Gold = ending ≤3 months");
+    const QString all_three =
+        QStringLiteral("2 active  ·  Monthly total: £930.00  ·  Gold = ending ≤3 months");
     const std::vector<WriteCase> cases = {
         {[](WindowFixture& w) {
              fill_new_water();
@@ -177,7 +179,9 @@ void TestPaymentsReload::every_write_shows_at_the_next_showing() {
          },
          {RENT, LOAN, GYM_35},
          QStringLiteral("2 active  ·  Monthly total: £935.00  ·  Gold = ending ≤3 months")},
-        {[](WindowFixture&) { OtherProgram(db_path()).exec("UPDATE recurring_payments SET amount = 35 WHERE name = 'Gym'"); },
+        {[](WindowFixture&) {
+             OtherProgram(db_path()).exec("UPDATE recurring_payments SET amount = 35 WHERE name = 'Gym'");
+         },
          {RENT, LOAN, GYM_35},
          QStringLiteral("2 active  ·  Monthly total: £935.00  ·  Gold = ending ≤3 months")},
         {[](WindowFixture& w) {
@@ -208,8 +212,8 @@ void TestPaymentsReload::shown_again_unwritten_has_none_selected_and_stays_scrol
         seed_store();
         // Enough payments to scroll the table.
         for (int n = 0; n < 60; ++n)
-            add_recurring_payment("Payment " + std::to_string(100 + n), 10, "other", 3, std::nullopt, std::nullopt,
-                                  0, "");
+            add_recurring_payment("Payment " + std::to_string(100 + n), 10, "other", 3, std::nullopt,
+                                  std::nullopt, 0, "");
     });
     show_payments(w);
     QTreeWidget* table = payments_table(w);
