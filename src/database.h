@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "categories.h"
@@ -54,6 +55,18 @@ struct StoreStamp {
 /// The file's stamp now; absent when the file cannot tell (a file in write-ahead mode commits without
 /// counting), so whoever keeps what it read must read again.
 std::optional<StoreStamp> get_store_stamp();
+/// What a screen's last read saw: the file's stamp and the month current then. A screen shown again may
+/// skip its read while both are unchanged; a file without a stamp is always read again.
+struct ReadMark {
+    std::optional<StoreStamp> stamp;
+    std::pair<int, int> month{0, 0};
+
+    /// The mark a read made now, in the given current month, leaves.
+    static ReadMark take(int year, int month) { return {get_store_stamp(), {year, month}}; }
+    /// Whether a read now would find what the read that left `earlier` found.
+    bool unchanged_since(const ReadMark& earlier) const { return stamp && *this == earlier; }
+    bool operator==(const ReadMark&) const = default;
+};
 /// The month's entries by category rank, day (no day first) and name.
 std::vector<MonthEntry> get_month_entries(std::int64_t month_id);
 std::int64_t add_month_entry(std::int64_t month_id, const std::string& name, double amount,

@@ -258,15 +258,13 @@ void HistoryView::_load() {
 // Refresh reads the file whatever its stamp says: it is the user's way to have every month read again.
 void HistoryView::_read(bool always) {
     const LocalTime now = local_now();
-    const std::pair<int, int> now_month{now.year, now.month};
-    const std::optional<StoreStamp> stamp = get_store_stamp();
-    const bool unwritten = stamp && stamp == _read_stamp && now_month == _read_now;
-    if (always || !unwritten) {
+    const ReadMark mark = ReadMark::take(now.year, now.month);
+    if (always || !mark.unchanged_since(_last_read)) {
         // One read for every month: a household with decades on record still loads at once.
         std::vector<MonthListing> listings = get_month_listings();
-        _read_stamp = stamp;
-        if (now_month != _read_now || !same_listings(listings, _shown)) {
-            _read_now = now_month;
+        const bool month_moved = mark.month != _last_read.month;
+        _last_read = mark;
+        if (month_moved || !same_listings(listings, _shown)) {
             _fill_table(std::move(listings), now);
             _column_needs = theme::column_text_needs(_list, month_columns());
             _fit_list();

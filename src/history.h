@@ -57,8 +57,7 @@ private:
     std::vector<MonthRecord> _months;
     // What the table shows, and the file's stamp and the month that was current when it was read.
     std::vector<MonthListing> _shown;
-    std::optional<StoreStamp> _read_stamp;
-    std::pair<int, int> _read_now{0, 0};
+    ReadMark _last_read;
     QTreeWidget* _list = nullptr;
     QWidget* _list_bar = nullptr;
     QWidget* _split = nullptr;

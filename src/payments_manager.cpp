@@ -227,15 +227,13 @@ void PaymentsManagerView::_load() {
 // The rows and the status depend only on the file and on today's month.
 void PaymentsManagerView::_read(bool always) {
     const LocalTime today = local_now();
-    const std::pair<int, int> month{today.year, today.month};
-    const std::optional<StoreStamp> stamp = get_store_stamp();
-    if (!always && stamp && stamp == _read_stamp && month == _read_month) {
+    const ReadMark mark = ReadMark::take(today.year, today.month);
+    if (!always && mark.unchanged_since(_last_read)) {
         _unselect();
         return;
     }
     _payments = get_all_recurring_payments();
-    _read_stamp = stamp;
-    _read_month = month;
+    _last_read = mark;
     _fill(today);
 }
 

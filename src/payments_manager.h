@@ -55,8 +55,7 @@ private:
     std::optional<ScreenActions> _actions;
     undo::UndoStack* _undo = nullptr;
     std::vector<RecurringPayment> _payments;
-    std::optional<StoreStamp> _read_stamp;
-    std::pair<int, int> _read_month{0, 0};
+    ReadMark _last_read;
     QTreeWidget* _tree = nullptr;
     QLabel* _info_lbl = nullptr;
 };
