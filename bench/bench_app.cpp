@@ -3,7 +3,9 @@
 // 50-year store (600 months) and a 100-year one (1,200 months, the largest --paylune_history_sizes),
 // both as the store makes them. Entry writes are timed as the screen runs them once its dialog has closed:
 // the store call, the dashboard's reload and the repaint. Month steps, the income save and the
-// history's Refresh are driven through their buttons; the screens through App::_show.
+// history's Refresh are driven through their buttons; the screens through App::_show. The dialogs and
+// the entries table's menu are opened by the calls their keys make and timed until they are painted
+// (met inside their own event loop), the undo and redo through App's own, with the notice they show.
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise (scripts/bench.sh also runs
 // it on Xvfb).
@@ -338,7 +340,7 @@ private:
             _opened(*shown);
         } else {
             auto* box = qobject_cast<QMessageBox*>(up);
-            _other = up->windowTitle() + (box ? QStringLiteral(" \\u2014 ") + box->text() : QString());
+            _other = up->windowTitle() + (box ? QStringLiteral(": ") + box->text() : QString());
         }
         if (!up->isVisible()) return;
         if (auto* dialog = qobject_cast<QDialog*>(up))
@@ -408,7 +410,8 @@ void redo_edit(benchmark::State& state, const Store& s, const std::string& name)
 /// Ctrl+U on the newest month: the recurring payments its entries do not hold are offered.
 void month_fill_open(benchmark::State& state, const Store& s, const std::string& name) {
     Window w(s.base, name, s.last);
-    time_opening<MonthFillDialog>(state, w, "month update dialog", [&] { w.dashboard().update_from_recurring(); });
+    time_opening<MonthFillDialog>(state, w, "month update dialog",
+                                  [&] { w.dashboard().update_from_recurring(); });
 }
 
 /// A small statement paying the first `count` unpaid entries of the month, in full, on the 10th.
@@ -513,7 +516,8 @@ void payment_history_open(benchmark::State& state, const Store& s, const std::st
     Window w(s.base, name, s.last);
     select_longest_payment(w, s);
     auto* payments = static_cast<PaymentsManagerView*>(w.app().view("payments"));
-    time_opening<PaymentHistoryDialog>(state, w, "payment history", [&] { payments->show_payment_history(); });
+    time_opening<PaymentHistoryDialog>(state, w, "payment history",
+                                       [&] { payments->show_payment_history(); });
 }
 
 HistoryView& shown_history(Window& w) {
@@ -566,7 +570,8 @@ void export_dialog_open(benchmark::State& state, const Store& s, const std::stri
 
 /// Ctrl+E with the save dialog answered at once (the tests' seam): the month read, the report written
 /// and the "Exported" box painted.
-void export_report(benchmark::State& state, const Store& s, const std::string& name, const QString& file_type) {
+void export_report(benchmark::State& state, const Store& s, const std::string& name,
+                   const QString& file_type) {
     Window w(s.base, name, s.last);
     const QString path = QString::fromStdString(work_file("report").string());
     set_save_path_prompt([&](QWidget*, const QString&, const QString&, const QString&, const QString&) {
@@ -581,7 +586,8 @@ void export_report(benchmark::State& state, const Store& s, const std::string& n
         });
         w.dashboard().actions().action("export_month")->trigger();
         watch.require("message box");
-        if (title != QStringLiteral("Exported")) throw std::runtime_error("the export said " + title.toStdString());
+        if (title != QStringLiteral("Exported"))
+            throw std::runtime_error("the export said " + title.toStdString());
         w.settle();
         state.ResumeTiming();
     }
