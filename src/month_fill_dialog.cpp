@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "kept_text.h"
 #include "message_box.h"
 #include "money.h"
 #include "qt_text.h"
@@ -36,7 +37,8 @@ QString removal_text(const FillRemoval& removal) {
 }
 
 QCheckBox* checked_box(QWidget* parent, const QString& text, const QString& object_name) {
-    auto* box = new QCheckBox(text, parent);
+    // Payment names may hold emoji: their sizes are measured once for the run.
+    auto* box = new theme::KeptTextCheckBox(text, parent);
     box->setObjectName(object_name);
     box->setChecked(true);
     box->setFont(theme::ui_font(13));
