@@ -90,13 +90,15 @@ bool LaidOutLabel::_draws_itself() const {
     return !shown.isEmpty() && textFormat() == Qt::PlainText && !wordWrap() && isEnabled() && margin() == 0 &&
            indent() <= 0 && frameWidth() == 0 && buddy() == nullptr &&
            !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) &&
-           (alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) == (Qt::AlignLeft | Qt::AlignTop) &&
+           (alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) ==
+               (Qt::AlignLeft | Qt::AlignTop) &&
            layoutDirection() == Qt::LeftToRight && !shown.isRightToLeft() && !has_special_characters(shown);
 }
 
 const LaidOutLabel::Laid& LaidOutLabel::_laid() const {
     const QString& shown = text();
-    auto kept = std::find_if(_kept.begin(), _kept.end(), [&](const Laid& laid) { return laid.text == shown; });
+    auto kept =
+        std::find_if(_kept.begin(), _kept.end(), [&](const Laid& laid) { return laid.text == shown; });
     if (kept != _kept.end()) return *kept;
     if (_kept.size() >= KEPT_TEXTS) _kept.erase(_kept.begin());
     _kept.push_back(_lay_out(shown));

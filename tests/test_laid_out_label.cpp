@@ -15,19 +15,18 @@ using namespace paylune;
 namespace {
 
 // A month's detail as history_detail_text writes it, with the names a household may give.
-const QString DETAIL = QStringLiteral(
-    "Income:              £  3,250.00\n"
-    "Savings brought in:  £    891.52\n"
-    "\n"
-    "Total outgoings:     £  2,342.58\n"
-    "──────────────────────────────────\n"
-    "PAYMENTS\n"
-    "  Mortgage 🏠                   £1,150.00  D 1  PAID  \n"
-    "  Ελληνικά lessons            £   25.00       UNPAID\n"
-    "  北京 language school        £   35.00  D12  PAID  \n"
-    "  Piano (0% finance) 🎹       £   30.00  D 3  UNPAID\n"
-    "  Café Nero ☕ & Søren's Gym   £   12.40  D28  PAID  \n"
-    "  Home & contents – Åsa      £   18.00  D 5  PAID  ");
+const QString DETAIL = QStringLiteral("Income:              £  3,250.00\n"
+                                      "Savings brought in:  £    891.52\n"
+                                      "\n"
+                                      "Total outgoings:     £  2,342.58\n"
+                                      "──────────────────────────────────\n"
+                                      "PAYMENTS\n"
+                                      "  Mortgage 🏠                   £1,150.00  D 1  PAID  \n"
+                                      "  Ελληνικά lessons            £   25.00       UNPAID\n"
+                                      "  北京 language school        £   35.00  D12  PAID  \n"
+                                      "  Piano (0% finance) 🎹       £   30.00  D 3  UNPAID\n"
+                                      "  Café Nero ☕ & Søren's Gym   £   12.40  D28  PAID  \n"
+                                      "  Home & contents – Åsa      £   18.00  D 5  PAID  ");
 
 /// The detail's label beside a plain QLabel set up the same way, on a card-coloured parent.
 struct Pair {
