@@ -11,7 +11,7 @@
 namespace paylune::theme {
 namespace {
 
-/// Sizes kept at most; past it the table starts again (a run shows far fewer emoji texts).
+/// Sizes kept at most; past it the table starts again (a run shows far fewer texts in these dialogs).
 constexpr qsizetype MAX_KEPT_SIZES = 4096;
 
 int measures = 0;
@@ -42,17 +42,18 @@ QString number(quintptr value) {
 /// Everything a cell's size and drawing depend on but its rectangle and state; the text comes last, so no
 /// text can pass for another cell's key.
 QString cell_key(const QStyleOptionViewItem& opt) {
-    return QStringList{number(reinterpret_cast<quintptr>(style_of(opt.widget))),
-                       opt.font.key(),
-                       QString::number(static_cast<int>(opt.features)),
-                       QString::number(static_cast<int>(opt.displayAlignment)),
-                       QString::number(static_cast<int>(opt.decorationAlignment)),
-                       QString::number(static_cast<int>(opt.decorationPosition)),
-                       QStringLiteral("%1x%2").arg(opt.decorationSize.width()).arg(opt.decorationSize.height()),
-                       QString::number(opt.icon.cacheKey()),
-                       QString::number(static_cast<int>(opt.checkState)),
-                       QString::number(static_cast<int>(opt.textElideMode)),
-                       opt.text}
+    return QStringList{
+        number(reinterpret_cast<quintptr>(style_of(opt.widget))),
+        opt.font.key(),
+        QString::number(static_cast<int>(opt.features)),
+        QString::number(static_cast<int>(opt.displayAlignment)),
+        QString::number(static_cast<int>(opt.decorationAlignment)),
+        QString::number(static_cast<int>(opt.decorationPosition)),
+        QStringLiteral("%1x%2").arg(opt.decorationSize.width()).arg(opt.decorationSize.height()),
+        QString::number(opt.icon.cacheKey()),
+        QString::number(static_cast<int>(opt.checkState)),
+        QString::number(static_cast<int>(opt.textElideMode)),
+        opt.text}
         .join(QLatin1Char('|'));
 }
 
@@ -79,10 +80,9 @@ QSize KeptTextDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     if (index.data(Qt::SizeHintRole).isValid()) return QStyledItemDelegate::sizeHint(option, index);
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
-    if (!has_emoji(opt.text)) return QStyledItemDelegate::sizeHint(option, index);
     // A wrapped text's size depends on its width too.
-    const QString width = opt.features & QStyleOptionViewItem::WrapText ? QString::number(opt.rect.width())
-                                                                         : QString();
+    const QString width =
+        opt.features & QStyleOptionViewItem::WrapText ? QString::number(opt.rect.width()) : QString();
     return kept_size(QStringLiteral("cell|") + width + QLatin1Char('|') + cell_key(opt),
                      [&] { return QStyledItemDelegate::sizeHint(option, index); });
 }
@@ -129,7 +129,6 @@ void KeptTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 }
 
 QSize KeptTextCheckBox::sizeHint() const {
-    if (!has_emoji(text())) return QCheckBox::sizeHint();
     const QString key = QStringList{QStringLiteral("checkbox"),
                                     number(reinterpret_cast<quintptr>(style())),
                                     font().key(),

@@ -128,7 +128,7 @@ QTreeWidget* StatementDialog::_add_table(const QString& caption, const QString& 
     tree->setItemsExpandable(false);
     tree->setSelectionMode(QAbstractItemView::NoSelection);
     tree->setFixedHeight(height);
-    // Names and payees may hold emoji: each such text is measured and drawn once for the run.
+    // The same names show each time: each text is measured once for the run, a text with emoji drawn once.
     tree->setItemDelegate(new theme::KeptTextDelegate(tree));
     tree->header()->setStretchLastSection(true);
     _layout->addWidget(theme::with_margins(tree, 20, 4, 20, 0));

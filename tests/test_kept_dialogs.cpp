@@ -103,7 +103,10 @@ private slots:
         QWidget window;
         window.resize(800, 600);
         window.show();
-        const MonthRecord month{.id = 1, .year = 2026, .month = 12};
+        MonthRecord month;
+        month.id = 1;
+        month.year = 2026;
+        month.month = 12;
         QPointer<QFileDialog> first;
         QSize first_size;
         on_file_dialog([&](QFileDialog& dialog) {
@@ -132,7 +135,8 @@ private slots:
             QCOMPARE(dialog.size(), first_size);
             QCOMPARE(dialog.defaultSuffix(), QStringLiteral("xlsx"));
             QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("Excel workbook (*.xlsx)"));
-            QCOMPARE(dialog.findChild<QLineEdit*>("fileNameEdit")->text(), QStringLiteral("Paylune_December_2026"));
+            QCOMPARE(dialog.findChild<QLineEdit*>("fileNameEdit")->text(),
+                     QStringLiteral("Paylune_December_2026"));
             QCOMPARE(dialog.directory().absolutePath(), QDir(documents_folder()).absolutePath());
             QVERIFY(!dialog.findChild<QToolButton*>("forwardButton")->isEnabled());
         });
