@@ -129,6 +129,8 @@ void KeptTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 }
 
 QSize KeptTextCheckBox::sizeHint() const {
+    // The key is read as QCheckBox measures: after the style has polished the box.
+    ensurePolished();
     const QString key = QStringList{QStringLiteral("checkbox"),
                                     number(reinterpret_cast<quintptr>(style())),
                                     font().key(),
