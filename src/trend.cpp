@@ -38,7 +38,8 @@ constexpr std::string_view CATEGORY_TOTALS_SELECT =
 void add_to_category_total(sqlite3_context* context, int, sqlite3_value** arguments) {
     auto& totals = *static_cast<std::vector<CategoryTotal>*>(sqlite3_user_data(context));
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
-    const std::string_view category(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(arguments[0])));
+    const std::string_view category(text ? text : "",
+                                    static_cast<std::size_t>(sqlite3_value_bytes(arguments[0])));
     const double amount = sqlite3_value_double(arguments[1]);
     for (CategoryTotal& t : totals) {
         if (t.category == category) {
