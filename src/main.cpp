@@ -54,9 +54,9 @@ EarlyStart start_early(paylune::SingleInstance& instance) {
     return early;
 }
 
-/// Loads the font configuration and the system's font list, the toolkit's first font lookup being
-/// the first use of them; beside the toolkit's start, on a thread of its own (fontconfig is safe to
-/// start from any thread, and the toolkit's own call finds the work done).
+/// Loads the font configuration and the system's font list, which the toolkit's first font lookup
+/// needs, beside the toolkit's start on a thread of its own (fontconfig may be started from any thread;
+/// the toolkit's own call then finds the work done).
 std::future<void> load_font_configuration() {
     return std::async(std::launch::async, [] { FcInit(); });
 }
@@ -93,6 +93,8 @@ int run_window(int& argc, char** argv, const std::filesystem::path& data_dir) {
     }
     try {
         if (early.store_failure) std::rethrow_exception(early.store_failure);
+        // The window's first font lookup would load the configuration again, should it not be ready.
+        fonts_loaded.wait();
         paylune::App window({}, shown_logo);
         QApplication::setWindowIcon(paylune::app_icon(icon_sizes.get()));
         QObject::connect(&instance, &paylune::SingleInstance::raise_requested, &window,

@@ -208,13 +208,13 @@ void EmojiLabel::_draw_text(QPainter& painter) const {
 }
 
 // A text QLabel draws itself, on one line, with no frame, indent, picture or shortcut: its size does not
-// depend on the width offered, so QLabel's three measurements agree.
+// depend on the width offered, so QLabel's three measurements agree. (An empty label may be no text label.)
 bool EmojiLabel::_is_plain_line() const {
     const bool rich =
         textFormat() == Qt::RichText || textFormat() == Qt::MarkdownText ||
         (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
     const auto selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
-    return !rich && !wordWrap() && !(textInteractionFlags() & selectable) && pixmap().isNull() &&
+    return !text().isEmpty() && !rich && !wordWrap() && !(textInteractionFlags() & selectable) && pixmap().isNull() &&
            picture().isNull() && !movie() && !buddy() && frameWidth() == 0 && indent() <= 0;
 }
 
