@@ -47,6 +47,8 @@ paylune_stop_xvfb() {
 paylune_copy_program() {
     local build_dir=$1 folder=$2
     mkdir -p "$folder/data"
-    cp "$build_dir/paylune" "$build_dir/paylune-xlsx.so" "$build_dir/paylune-ofx.so" "$folder/"
+    cp "$build_dir/paylune" "$build_dir/paylune-xlsx.so" "$folder/"
+    # A build from before the OFX module (e.g. a BASE_BUILD_DIR for startup_bench.sh) has none.
+    if [ -f "$build_dir/paylune-ofx.so" ]; then cp "$build_dir/paylune-ofx.so" "$folder/"; fi
     if [ -f assets/logo_text_round.png ]; then cp assets/logo_text_round.png "$folder/"; fi
 }
