@@ -85,8 +85,8 @@ QString default_logo_path() {
 QImage shown_logo_of(const QString& path) {
     const QImage picture = read_png(path);
     if (picture.isNull() || picture.width() <= 0) return {};
-    return picture.scaled(LOGO_WIDTH, logo_height_for(picture.width(), picture.height()), Qt::IgnoreAspectRatio,
-                          Qt::SmoothTransformation);
+    return picture.scaled(LOGO_WIDTH, logo_height_for(picture.width(), picture.height()),
+                          Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 std::vector<QImage> app_icon_images() {

@@ -28,8 +28,8 @@ ReadOfxTransactions open_module(const fs::path& module) {
     void* library = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* reason = ::dlerror();
-        throw StatementError(CANNOT + std::string("its module ") + module.string() + " could not be loaded (" +
-                             (reason ? reason : "no reason given") + ").");
+        throw StatementError(CANNOT + std::string("its module ") + module.string() +
+                             " could not be loaded (" + (reason ? reason : "no reason given") + ").");
     }
     void* entry = ::dlsym(library, OFX_ENTRY_POINT);
     if (!entry) {
@@ -57,7 +57,8 @@ ReadOfxTransactions ofx_transaction_reader() {
     }
     throw StatementError(CANNOT + std::string("its module ") + OFX_MODULE_FILE + " is missing (looked in " +
                          candidates.front().parent_path().string() + " and " +
-                         candidates.back().parent_path().string() + "). Install Paylune again to restore it.");
+                         candidates.back().parent_path().string() +
+                         "). Install Paylune again to restore it.");
 }
 
 } // namespace paylune

@@ -54,7 +54,8 @@ void parse_with_libofx(const char* file, std::vector<OfxTransaction>& transactio
 
 // Nothing may leave the module as an exception: every failure comes back as its message.
 extern "C" __attribute__((visibility("default"))) bool
-paylune_read_ofx_v1(const char* file, std::vector<paylune::OfxTransaction>& transactions, std::string& failure) {
+paylune_read_ofx_v1(const char* file, std::vector<paylune::OfxTransaction>& transactions,
+                    std::string& failure) {
     static_assert(std::is_same_v<decltype(&paylune_read_ofx_v1), paylune::ReadOfxTransactions>);
     try {
         paylune::parse_with_libofx(file, transactions);

@@ -73,10 +73,11 @@ private slots:
         QVERIFY(seen.box.shown);
         QCOMPARE(seen.box.title, QString("Import Error"));
         QCOMPARE(seen.box.icon, QMessageBox::Warning);
-        QVERIFY2(seen.box.text.startsWith("Cannot read the OFX statement: its module paylune-ofx.so is missing "
-                                          "(looked in " +
-                                          QCoreApplication::applicationDirPath()),
-                 qPrintable(seen.box.text));
+        QVERIFY2(
+            seen.box.text.startsWith("Cannot read the OFX statement: its module paylune-ofx.so is missing "
+                                     "(looked in " +
+                                     QCoreApplication::applicationDirPath()),
+            qPrintable(seen.box.text));
         QVERIFY(seen.box.text.endsWith("Install Paylune again to restore it."));
         QCOMPARE(after, before);
     }
@@ -90,7 +91,8 @@ private slots:
         try {
             read_statement(file);
         } catch (const StatementError& refused) {
-            QCOMPARE(QString::fromUtf8(refused.what()), QString("Line 1: this is not an OFX statement (no OFX header)."));
+            QCOMPARE(QString::fromUtf8(refused.what()),
+                     QString("Line 1: this is not an OFX statement (no OFX header)."));
         }
     }
 
@@ -100,9 +102,9 @@ private slots:
         ImportSeen seen;
         import_sample("november.qfx", false, seen, before, after);
         QCOMPARE(seen.box.title, QString("Import Error"));
-        QVERIFY2(seen.box.text.startsWith(QString::fromStdString("Cannot read the OFX statement: its module " +
-                                                                 beside_program().string() +
-                                                                 " could not be loaded (")),
+        QVERIFY2(seen.box.text.startsWith(
+                     QString::fromStdString("Cannot read the OFX statement: its module " +
+                                            beside_program().string() + " could not be loaded (")),
                  qPrintable(seen.box.text));
         QCOMPARE(after, before);
     }
@@ -117,7 +119,8 @@ private slots:
         QCOMPARE(after, before);
         const BankStatement statement = read_statement(statement_sample("november.ofx"));
         QCOMPARE(statement.lines.size(), std::size_t(11));
-        QCOMPARE(QString::fromStdString(statement.lines[0].description), QString("TESCO STORES 2231 Card 1234"));
+        QCOMPARE(QString::fromStdString(statement.lines[0].description),
+                 QString("TESCO STORES 2231 Card 1234"));
         QCOMPARE(QString::fromStdString(statement.lines[1].description), QString("COUNCIL TAX DD"));
     }
 };

@@ -72,8 +72,8 @@ private slots:
         QTest::newRow("wider minimum")
             << label_case(QStringLiteral("💳"), 13, false, Qt::AlignLeft, 0, QMargins(), 90);
         QTest::newRow("word wrap, left to QLabel")
-            << label_case(QStringLiteral("A long caption 📅 that wraps over lines"), 13, false, Qt::AlignLeft, 0,
-                         QMargins(), 0, true);
+            << label_case(QStringLiteral("A long caption 📅 that wraps over lines"), 13, false, Qt::AlignLeft,
+                          0, QMargins(), 0, true);
         QTest::newRow("rich text, left to QLabel") << label_case(QStringLiteral("<b>Bold</b> 💷"), 13);
     }
     // Each label's hints against those of a plain QLabel set up alike, before and after a change of text.
@@ -103,7 +103,8 @@ private slots:
             auto holder = std::make_unique<QWidget>();
             auto* row = new QHBoxLayout(holder.get());
             for (const QString& text : texts) {
-                QLabel* label = painted ? new theme::EmojiLabel(text, holder.get()) : new QLabel(text, holder.get());
+                QLabel* label =
+                    painted ? new theme::EmojiLabel(text, holder.get()) : new QLabel(text, holder.get());
                 label->setFont(theme::ui_font(18));
                 row->addWidget(label);
             }
@@ -153,9 +154,11 @@ private slots:
         const QLabel* shown_in_place = in_place.findChild<QLabel*>("_logo_lbl");
         QVERIFY(shown_early && shown_in_place);
         QCOMPARE(shown_early->pixmap().toImage(), shown_in_place->pixmap().toImage());
-        QCOMPARE(shown_early->pixmap().size(), QSize(140, logo_height_for(QImage(path).width(), QImage(path).height())));
+        QCOMPARE(shown_early->pixmap().size(),
+                 QSize(140, logo_height_for(QImage(path).width(), QImage(path).height())));
         // A logo that could not be read leaves the block without it, as in place.
-        const std::shared_future<QImage> none = std::async(std::launch::async, shown_logo_of, path + ".missing").share();
+        const std::shared_future<QImage> none =
+            std::async(std::launch::async, shown_logo_of, path + ".missing").share();
         App without(path + ".missing", none);
         QVERIFY(!without.findChild<QLabel*>("_logo_lbl"));
         QVERIFY(without.findChild<QLabel*>("_version_lbl"));
