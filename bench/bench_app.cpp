@@ -3,16 +3,25 @@
 // 50-year store (600 months) and a 100-year one (1,200 months, the largest --paylune_history_sizes),
 // both as the store makes them. Entry writes are timed as the screen runs them once its dialog has closed:
 // the store call, the dashboard's reload and the repaint. Month steps, the income save and the
-// history's Refresh are driven through their buttons; the screens through App::_show.
+// history's Refresh are driven through their buttons; the screens through App::_show. The dialogs and
+// the entries table's menu are opened by the calls their keys make and timed until they are painted
+// (met inside their own event loop), the undo and redo through App's own, with the notice they show.
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise (scripts/bench.sh also runs
 // it on Xvfb).
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,10 +30,32 @@
 #include "bench_support.h"
 #include "clock.h"
 #include "dashboard.h"
+#include "dialogs.h"
+#include "export_dialog.h"
+#include "history.h"
+#include "month_fill_dialog.h"
+#include "payment_history.h"
+#include "payment_history_dialog.h"
+#include "payments_manager.h"
+#include "recorded_change.h"
+#include "recurring_dialog.h"
+#include "shortcut_overview.h"
+#include "statement_dialog.h"
 #include "theme.h"
+#include "trend_dialog.h"
 
 namespace paylune::bench {
 namespace {
+
+/// Ends an action on a window: the window painted synchronously, pending events delivered. The layout
+/// requests and the deferred updates a show posts go first, as the event loop delivers them ahead of its
+/// low-priority paint request; painting before them would paint the window a second time after.
+void settle_window(QWidget& window) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    window.repaint();
+    QApplication::processEvents();
+}
 
 /// A window over its own copy of a base store, with the clock on a chosen month.
 class Window {
@@ -51,12 +82,7 @@ public:
     /// Ends the action: the window painted synchronously, pending events delivered. The layout requests
     /// and the deferred updates a show posts go first, as the event loop delivers them ahead of its
     /// low-priority paint request; painting before them would paint the screen a second time after.
-    void settle() {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-        _app->repaint();
-        QApplication::processEvents();
-    }
+    void settle() { settle_window(*_app); }
     /// The dashboard's month as its record, opened if needed (it is on record while shown).
     std::int64_t month_id() { return get_or_create_month(dashboard().year(), dashboard().month()).id; }
 
@@ -281,6 +307,332 @@ void history_refresh(benchmark::State& state, const Store& s, const std::string&
     }
 }
 
+// The dialogs and menus: each waits in its own event loop (a modal dialog's exec, a menu's), so the
+// window is met there. The watch is a zero timer: it runs as the window's loop first turns, so the time
+// up to then is the program's own work, and nothing is spent waiting.
+
+/// Watches for the modal window (or, for a menu, the popup) the next call opens; once it is up, paints it
+/// as settle() paints the main window and hands it to `opened` inside its loop. Whatever `opened` leaves
+/// open is closed, as is a window of another kind (its title kept, for the error).
+template <typename Shown> class OpenWatch {
+public:
+    explicit OpenWatch(std::function<void(Shown&)> opened) : _opened(std::move(opened)) {
+        _timer.setInterval(0);
+        QObject::connect(&_timer, &QTimer::timeout, [this] { _poll(); });
+        _timer.start();
+    }
+    /// Throws unless the window came, naming what came instead.
+    void require(const char* what) const {
+        if (_seen) return;
+        throw std::runtime_error(std::string("no ") + what + " opened" +
+                                 (_other.isEmpty() ? std::string() : ": " + _other.toStdString()));
+    }
+
+private:
+    static constexpr bool is_menu = std::is_base_of_v<QMenu, Shown>;
+    void _poll() {
+        QWidget* up = is_menu ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
+        if (!up || !up->isVisible()) return;
+        _timer.stop();
+        if (auto* shown = qobject_cast<Shown*>(up)) {
+            _seen = true;
+            settle_window(*shown);
+            _opened(*shown);
+        } else {
+            auto* box = qobject_cast<QMessageBox*>(up);
+            _other = up->windowTitle() + (box ? QStringLiteral(": ") + box->text() : QString());
+        }
+        if (!up->isVisible()) return;
+        if (auto* dialog = qobject_cast<QDialog*>(up))
+            dialog->reject();
+        else
+            up->close();
+    }
+
+    std::function<void(Shown&)> _opened;
+    QTimer _timer;
+    bool _seen = false;
+    QString _other;
+};
+
+/// Times `start` until the window it opens is painted; the window is closed, and the main window painted
+/// again under it, untimed.
+template <typename Shown>
+void time_opening(benchmark::State& state, Window& w, const char* what, const std::function<void()>& start) {
+    for (auto _ : state) {
+        OpenWatch<Shown> watch([&](Shown&) { state.PauseTiming(); });
+        start();
+        watch.require(what);
+        w.settle();
+        state.ResumeTiming();
+    }
+}
+
+/// An edit of the first unpaid entry of the month shown, made as the dashboard makes it, on the undo stack.
+void record_entry_edit(Window& w) {
+    const std::int64_t id = first_unpaid(w.month_id());
+    RecordedChange change(&w.app().undo_stack(), "edit entry 'Council tax'", DASHBOARD_SCREEN,
+                          w.dashboard().year(), w.dashboard().month());
+    change.watch_entry(id);
+    update_entry(id, "Council tax (band C)", 152.5, "direct_debit", 1, std::nullopt);
+    change.keep();
+    w.dashboard()._load();
+    w.settle();
+    if (!w.app().undo_stack().can_undo()) throw std::runtime_error("the edit was not recorded");
+}
+
+void undo_edit(benchmark::State& state, const Store& s, const std::string& name) {
+    Window w(s.base, name, s.last);
+    record_entry_edit(w);
+    for (auto _ : state) {
+        w.app().undo();
+        w.settle();
+        state.PauseTiming();
+        w.app().redo();
+        w.settle();
+        state.ResumeTiming();
+    }
+}
+
+void redo_edit(benchmark::State& state, const Store& s, const std::string& name) {
+    Window w(s.base, name, s.last);
+    record_entry_edit(w);
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.app().undo();
+        w.settle();
+        state.ResumeTiming();
+        w.app().redo();
+        w.settle();
+    }
+}
+
+/// Ctrl+U on the newest month: the recurring payments its entries do not hold are offered.
+void month_fill_open(benchmark::State& state, const Store& s, const std::string& name) {
+    Window w(s.base, name, s.last);
+    time_opening<MonthFillDialog>(state, w, "month update dialog",
+                                  [&] { w.dashboard().update_from_recurring(); });
+}
+
+/// A small statement paying the first `count` unpaid entries of the month, in full, on the 10th.
+std::filesystem::path write_statement(std::int64_t month_id, YearMonth ym, std::size_t count) {
+    const std::filesystem::path file = work_file("statement.csv");
+    std::ofstream out(file, std::ios::trunc);
+    out << "Date,Details,Money Out,Money In\n";
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-10", ym.year, ym.month);
+    std::size_t written = 0;
+    for (const MonthEntry& e : get_month_entries(month_id)) {
+        if (e.paid() || written == count) continue;
+        char amount[32];
+        std::snprintf(amount, sizeof amount, "%.2f", e.amount);
+        out << date << ",\"" << e.name << "\"," << amount << ",\n";
+        ++written;
+    }
+    if (!out.flush() || written == 0) throw std::runtime_error("cannot write the statement");
+    return file;
+}
+
+/// Points Ctrl+I's file prompt at a small statement for the month shown while it lives.
+class StatementPrompt {
+public:
+    explicit StatementPrompt(Window& w, const Store& s) {
+        const QString path = QString::fromStdString(write_statement(w.month_id(), s.last, 8).string());
+        set_open_path_prompt([path](QWidget*, const QString&, const QString&) { return path; });
+    }
+    ~StatementPrompt() { set_open_path_prompt({}); }
+};
+
+/// Ctrl+I: the file read, matched to the month's entries and shown for review.
+void statement_open(benchmark::State& state, const Store& s, const std::string& name) {
+    Window w(s.base, name, s.last);
+    StatementPrompt prompt(w, s);
+    time_opening<StatementDialog>(state, w, "statement dialog", [&] { w.dashboard().import_statement(); });
+}
+
+int paid_count(std::int64_t month_id) {
+    int paid = 0;
+    for (const MonthEntry& e : get_month_entries(month_id))
+        paid += e.paid() ? 1 : 0;
+    return paid;
+}
+
+/// The review's "Apply" with its proposed matches ticked: from the click to the dashboard painted with
+/// the entries paid. Undone (untimed) for the next round.
+void statement_apply(benchmark::State& state, const Store& s, const std::string& name) {
+    Window w(s.base, name, s.last);
+    StatementPrompt prompt(w, s);
+    const std::int64_t month = w.month_id();
+    const int paid_before = paid_count(month);
+    for (auto _ : state) {
+        state.PauseTiming();
+        bool applied = false;
+        OpenWatch<StatementDialog> watch([&](StatementDialog& dialog) {
+            auto* apply = dialog.findChild<QAbstractButton*>("save_btn");
+            if (!apply) return;
+            state.ResumeTiming();
+            applied = true;
+            apply->click();
+        });
+        w.dashboard().import_statement();
+        watch.require("statement dialog");
+        if (!applied) throw std::runtime_error("the statement dialog has no Apply button");
+        w.settle();
+        state.PauseTiming();
+        if (paid_count(month) == paid_before) throw std::runtime_error("the statement marked nothing paid");
+        w.app().undo();
+        w.settle();
+        state.ResumeTiming();
+    }
+}
+
+/// The payment with an entry in every month on record, selected on the payments screen.
+void select_longest_payment(Window& w, const Store& s) {
+    std::optional<std::int64_t> payment;
+    for (const MonthEntry& e : get_month_entries(w.month_id()))
+        if (e.recurring_payment_id) {
+            payment = e.recurring_payment_id;
+            break;
+        }
+    if (!payment) throw std::runtime_error("no entry of the month comes from a recurring payment");
+    if (get_payment_history(*payment).months.size() < static_cast<std::size_t>(std::stoi(s.label)))
+        throw std::runtime_error("the payment has no entry in some month");
+    w.app()._show("payments");
+    w.settle();
+    auto* payments = w.app().view("payments")->findChild<QTreeWidget*>("_tree");
+    if (!payments) throw std::runtime_error("the payments screen has no table");
+    for (int row = 0; row < payments->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = payments->topLevelItem(row);
+        if (item->data(0, Qt::UserRole).toString().toLongLong() == *payment) {
+            payments->setCurrentItem(item);
+            w.settle();
+            return;
+        }
+    }
+    throw std::runtime_error("the payment is not listed");
+}
+
+void payment_history_open(benchmark::State& state, const Store& s, const std::string& name) {
+    Window w(s.base, name, s.last);
+    select_longest_payment(w, s);
+    auto* payments = static_cast<PaymentsManagerView*>(w.app().view("payments"));
+    time_opening<PaymentHistoryDialog>(state, w, "payment history",
+                                       [&] { payments->show_payment_history(); });
+}
+
+HistoryView& shown_history(Window& w) {
+    w.app()._show("history");
+    w.settle();
+    return *static_cast<HistoryView*>(w.app().view("history"));
+}
+
+/// The trend over every month on record, as it opens (the last 12 months charted).
+void trend_open(benchmark::State& state, const Store& s, const std::string& name) {
+    Window w(s.base, name, s.last);
+    HistoryView& history = shown_history(w);
+    time_opening<TrendDialog>(state, w, "trend dialog", [&] { history.show_trend(); });
+}
+
+/// "All months" chosen in the open trend: from the choice to the dialog painted.
+void trend_all_months(benchmark::State& state, const Store& s, const std::string& name) {
+    Window w(s.base, name, s.last);
+    HistoryView& history = shown_history(w);
+    for (auto _ : state) {
+        state.PauseTiming();
+        OpenWatch<TrendDialog> watch([&](TrendDialog& dialog) {
+            auto* range = dialog.findChild<QComboBox*>("_range_menu");
+            if (!range) return;
+            state.ResumeTiming();
+            range->setCurrentIndex(range->count() - 1);
+            settle_window(dialog);
+            state.PauseTiming();
+        });
+        history.show_trend();
+        watch.require("trend dialog");
+        w.settle();
+        state.ResumeTiming();
+    }
+}
+
+void shortcut_overview(benchmark::State& state, const Store& s, const std::string& name) {
+    Window w(s.base, name, s.last);
+    time_opening<ShortcutOverview>(state, w, "shortcut overview",
+                                   [&] { w.app().actions().action("shortcuts")->trigger(); });
+}
+
+/// Ctrl+E's save dialog, the real one, up on the screen.
+void export_dialog_open(benchmark::State& state, const Store& s, const std::string& name) {
+    Window w(s.base, name, s.last);
+    set_save_path_prompt({});
+    time_opening<QFileDialog>(state, w, "save dialog",
+                              [&] { w.dashboard().actions().action("export_month")->trigger(); });
+}
+
+/// Ctrl+E with the save dialog answered at once (the tests' seam): the month read, the report written
+/// and the "Exported" box painted.
+void export_report(benchmark::State& state, const Store& s, const std::string& name,
+                   const QString& file_type) {
+    Window w(s.base, name, s.last);
+    const QString path = QString::fromStdString(work_file("report").string());
+    set_save_path_prompt([&](QWidget*, const QString&, const QString&, const QString&, const QString&) {
+        return SaveChoice(path, file_type);
+    });
+    QString title;
+    for (auto _ : state) {
+        OpenWatch<QMessageBox> watch([&](QMessageBox& box) {
+            state.PauseTiming();
+            title = box.windowTitle();
+            if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->click();
+        });
+        w.dashboard().actions().action("export_month")->trigger();
+        watch.require("message box");
+        if (title != QStringLiteral("Exported"))
+            throw std::runtime_error("the export said " + title.toStdString());
+        w.settle();
+        state.ResumeTiming();
+    }
+    set_save_path_prompt({});
+}
+
+void export_xlsx(benchmark::State& st, const Store& s, const std::string& n) {
+    export_report(st, s, n, QStringLiteral("Excel workbook (*.xlsx)"));
+}
+void export_html(benchmark::State& st, const Store& s, const std::string& n) {
+    export_report(st, s, n, QStringLiteral("HTML file (*.html)"));
+}
+void export_txt(benchmark::State& st, const Store& s, const std::string& n) {
+    export_report(st, s, n, QStringLiteral("Text file (*.txt)"));
+}
+
+/// A right click on the entries table's first row: the row selected and its menu painted.
+void entries_context_menu(benchmark::State& state, const Store& s, const std::string& name) {
+    Window w(s.base, name, s.last);
+    auto* entries = w.dashboard().findChild<QTreeWidget*>("_tree");
+    if (!entries) throw std::runtime_error("the dashboard has no entries table");
+    QTreeWidget& tree = *entries;
+    if (tree.topLevelItemCount() == 0) throw std::runtime_error("the month has no entries");
+    const QPoint at = tree.visualItemRect(tree.topLevelItem(0)).center();
+    time_opening<QMenu>(state, w, "context menu", [&] {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(tree.viewport(), &click);
+    });
+}
+
+void entry_form_open(benchmark::State& state, const Store& s, const std::string& name) {
+    Window w(s.base, name, s.last);
+    time_opening<EntryDialog>(state, w, "entry form",
+                              [&] { w.dashboard().actions().action("add_entry")->trigger(); });
+}
+
+void payment_form_open(benchmark::State& state, const Store& s, const std::string& name) {
+    Window w(s.base, name, s.last);
+    w.app()._show("payments");
+    w.settle();
+    auto* payments = static_cast<PaymentsManagerView*>(w.app().view("payments"));
+    time_opening<RecurringDialog>(state, w, "payment form",
+                                  [&] { payments->actions().action("add_payment")->trigger(); });
+}
+
 void register_app_benchmarks() {
     const Setup& setup_done = setup();
     // Stores are labelled by their months on record, so the summary shows how each action grows.
@@ -309,7 +661,23 @@ void register_app_benchmarks() {
                                                             {"history_select", history_select},
                                                             {"history_select_each", history_select_each},
                                                             {"history_repaint", history_repaint},
-                                                            {"history_refresh", history_refresh}};
+                                                            {"history_refresh", history_refresh},
+                                                            {"undo", undo_edit},
+                                                            {"redo", redo_edit},
+                                                            {"month_fill_open", month_fill_open},
+                                                            {"statement_open", statement_open},
+                                                            {"statement_apply", statement_apply},
+                                                            {"payment_history_open", payment_history_open},
+                                                            {"trend_open", trend_open},
+                                                            {"trend_all_months", trend_all_months},
+                                                            {"shortcut_overview", shortcut_overview},
+                                                            {"export_dialog_open", export_dialog_open},
+                                                            {"export_xlsx", export_xlsx},
+                                                            {"export_html", export_html},
+                                                            {"export_txt", export_txt},
+                                                            {"entries_context_menu", entries_context_menu},
+                                                            {"entry_form_open", entry_form_open},
+                                                            {"payment_form_open", payment_form_open}};
     for (const Store& store : stores) {
         for (const auto& [action, body] : actions) {
             std::string name = std::string(action) + "/" + store.label + "/screen";

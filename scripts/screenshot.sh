@@ -92,3 +92,16 @@ shoot dashboard_again
 # Shown again, the history lists every month afresh with none selected; the detail keeps its month.
 click_nav 217
 shoot history_again
+# The trend (Ctrl+T on the history) and a payment's history (Ctrl+H on a selected payment), by their keys.
+main_window=$(xdotool search --name '^Paylune$' | head -1)
+xdotool windowfocus --sync "$main_window" key ctrl+t
+sleep 0.7
+shoot trend_dialog
+close_dialog "Trend"
+click_nav 169
+xdotool mousemove 400 230 click 1
+sleep 0.3
+xdotool windowfocus --sync "$main_window" key ctrl+h
+sleep 0.7
+shoot payment_history_dialog
+close_dialog "History: .*"

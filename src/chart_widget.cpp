@@ -107,8 +107,14 @@ std::optional<int> ChartWidget::slot_at(const QPoint& point) const {
 }
 
 QPoint ChartWidget::slot_centre(int slot) const {
-    const QRect plot = _plot();
-    return QPoint(plot.left() + static_cast<int>((slot + 0.5) * _slot_width()), plot.center().y());
+    return _centre(slot, _plot());
+}
+
+// The plot's place measures every value label, and its scale reads every value: a paint works it out once.
+QPoint ChartWidget::_centre(int slot, const QRect& plot) const {
+    const double slot_width =
+        _months.empty() ? 0 : static_cast<double>(plot.width()) / static_cast<double>(_months.size());
+    return QPoint(plot.left() + static_cast<int>((slot + 0.5) * slot_width), plot.center().y());
 }
 
 std::vector<std::pair<int, QString>> ChartWidget::month_labels() const {
@@ -167,10 +173,11 @@ void ChartWidget::_paint_axes(QPainter& painter, const QRect& plot, const std::v
     int right_of_last = -1;
     for (const auto& [slot, text] : month_labels()) {
         const int width = metrics.horizontalAdvance(text);
-        const int x = std::max(0, std::min(slot_centre(slot).x() - width / 2, this->width() - width - 2));
+        const int centre = _centre(slot, plot).x();
+        const int x = std::max(0, std::min(centre - width / 2, this->width() - width - 2));
         if (x < right_of_last + 6) continue;
         painter.setPen(GRID);
-        painter.drawLine(slot_centre(slot).x(), plot.bottom(), slot_centre(slot).x(), plot.bottom() + 4);
+        painter.drawLine(centre, plot.bottom(), centre, plot.bottom() + 4);
         painter.setPen(AXIS_TEXT);
         painter.drawText(QRect(x, plot.bottom() + 6, width, metrics.height()), Qt::AlignCenter, text);
         right_of_last = x + width;
@@ -203,7 +210,7 @@ void ChartWidget::_paint_lines(QPainter& painter, const QRect& plot, double low,
         bool started = false;
         for (std::size_t m = 0; m < _months.size() && m < series.values.size(); ++m) {
             if (!series.values[m]) continue;
-            const QPointF point(slot_centre(static_cast<int>(m)).x(),
+            const QPointF point(_centre(static_cast<int>(m), plot).x(),
                                 _y_of(*series.values[m], plot, low, high));
             started ? path.lineTo(point) : path.moveTo(point);
             started = true;
@@ -237,7 +244,7 @@ void ChartWidget::_paint_legend(QPainter& painter) const {
 void ChartWidget::_paint_hover(QPainter& painter, const QRect& plot) const {
     const QString text = hover_text();
     if (text.isEmpty()) return;
-    const int x = slot_centre(*_hover).x();
+    const int x = _centre(*_hover, plot).x();
     painter.setPen(QPen(AXIS_TEXT, 1, Qt::DashLine));
     painter.drawLine(x, plot.top(), x, plot.bottom());
     const QFontMetrics metrics(font());

@@ -51,6 +51,8 @@ private:
     QRect _plot() const;
     std::vector<double> _ticks() const;
     double _slot_width() const;
+    /// slot_centre within a plot already placed.
+    QPoint _centre(int slot, const QRect& plot) const;
     int _y_of(double value, const QRect& plot, double low, double high) const;
     void _paint_axes(QPainter& painter, const QRect& plot, const std::vector<double>& ticks) const;
     void _paint_bars(QPainter& painter, const QRect& plot, double low, double high) const;
