@@ -23,6 +23,7 @@
 #include "clock.h"
 #include "export_dialog.h"
 #include "history_text.h"
+#include "laid_out_label.h"
 #include "message_box.h"
 #include "money.h"
 #include "store_guard.h"
@@ -231,7 +232,7 @@ QWidget* HistoryView::_build_detail_card(QWidget* parent) {
     column->setContentsMargins(10, 0, 10, 10);
     column->setSpacing(0);
 
-    _detail_body = new QLabel(holder);
+    _detail_body = new LaidOutLabel(holder);
     _detail_body->setObjectName("_detail_body");
     _detail_body->setTextFormat(Qt::PlainText);
     _detail_body->setFont(theme::mono_font(11));
@@ -337,29 +338,13 @@ void HistoryView::_on_select() {
     if (!read) return;
     _detail_title->setText(month_title(*month) +
                            (is_set(month->is_closed) ? QStringLiteral("  [CLOSED]") : QString()));
-    _detail_body->setText(QString::fromStdString(history_detail_text(summary, entries)));
-    const int widest = _widest_line();
+    _detail_body->set_laid_out_text(QString::fromStdString(history_detail_text(summary, entries)));
+    const int widest = _detail_body->widest_line();
     // A wrapping label measures its whole text again for every width a layout asks about; lines that all
     // fit the wrap length draw the same unwrapped, measured once.
     const bool wraps = widest + 2 > DETAIL_WRAP_LENGTH;
     if (_detail_body->wordWrap() != wraps) _detail_body->setWordWrap(wraps);
     _detail_body->setFixedWidth(std::min(DETAIL_WRAP_LENGTH, widest + 2));
-}
-
-// The detail keeps its columns: it wraps only past the wrap length, and a narrower pane scrolls sideways.
-// Most lines come back month after month (the headings, the same payment at the same amount), so each
-// line's width is kept: measuring one with an emoji decodes the emoji's bitmap again every time.
-int HistoryView::_widest_line() {
-    constexpr qsizetype KEPT_LINES = 4096;
-    if (_line_widths.size() > KEPT_LINES) _line_widths.clear();
-    const QFontMetrics metrics(_detail_body->font());
-    int widest = 0;
-    for (const QString& line : _detail_body->text().split('\n')) {
-        auto known = _line_widths.constFind(line);
-        if (known == _line_widths.cend()) known = _line_widths.insert(line, metrics.horizontalAdvance(line));
-        widest = std::max(widest, *known);
-    }
-    return widest;
 }
 
 void HistoryView::_export() {

@@ -2,7 +2,6 @@
 // The history screen: every month on record with its totals, the selected month's detail, and its export.
 
 #include <QFrame>
-#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -18,6 +17,8 @@ class QScrollArea;
 class QTreeWidget;
 
 namespace paylune {
+
+class LaidOutLabel;
 
 class HistoryView : public QFrame {
     Q_OBJECT
@@ -50,7 +51,6 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void _refresh();
     void _on_select();
-    int _widest_line();
     void _export();
 
     std::optional<ScreenActions> _actions;
@@ -64,8 +64,7 @@ private:
     std::vector<int> _column_needs;
     QLabel* _detail_title = nullptr;
     QScrollArea* _detail_scroll = nullptr;
-    QLabel* _detail_body = nullptr;
-    QHash<QString, int> _line_widths;
+    LaidOutLabel* _detail_body = nullptr;
 };
 
 } // namespace paylune
