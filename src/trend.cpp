@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include <sqlite3.h>
@@ -33,13 +34,28 @@ constexpr std::string_view CATEGORY_TOTALS_SELECT =
     "FROM month_entries WHERE month_id IN (SELECT id FROM months WHERE year * 12 + month - 1 BETWEEN ? AND "
     "?)";
 
+constexpr std::string_view RANGE_MONTH_IDS_SELECT =
+    "SELECT id FROM months WHERE year * 12 + month - 1 BETWEEN ? AND ? ORDER BY id";
+constexpr std::string_view MONTH_COUNT_SELECT = "SELECT count(*) AS months FROM months";
+
+// A range holding most of the months reads most of the entries: one pass over the table in its own order
+// then costs less than reaching each entry through the month index. The amounts are gathered with their
+// month and entry ids and added in the index's order (month, then entry), so every total comes out to the
+// same last bit as through the index.
+constexpr std::string_view ENTRIES_SCAN_SELECT =
+    "SELECT gather_counted_entry(month_id, id, COALESCE(category, ''), "
+    "CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) ELSE amount END) FROM month_entries";
+
+std::string_view text_argument(sqlite3_value* value) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return {text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(value))};
+}
+
 // The aggregate's step: the totals so far are the function's user data; a range holds a handful of
 // categories, so the list is searched.
 void add_to_category_total(sqlite3_context* context, int, sqlite3_value** arguments) {
     auto& totals = *static_cast<std::vector<CategoryTotal>*>(sqlite3_user_data(context));
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
-    const std::string_view category(text ? text : "",
-                                    static_cast<std::size_t>(sqlite3_value_bytes(arguments[0])));
+    const std::string_view category = text_argument(arguments[0]);
     const double amount = sqlite3_value_double(arguments[1]);
     for (CategoryTotal& t : totals) {
         if (t.category == category) {
@@ -56,6 +72,93 @@ void add_to_category_total(sqlite3_context* context, int, sqlite3_value** argume
 
 void finish_category_totals(sqlite3_context* context) {
     sqlite3_result_null(context);
+}
+
+struct CountedEntry {
+    std::int64_t month_id = 0;
+    std::int64_t entry_id = 0;
+    std::size_t category = 0; ///< its place in EntryScan::categories
+    double amount = 0;
+};
+
+struct EntryScan {
+    std::vector<std::int64_t> month_ids; ///< the range's months, ascending
+    std::vector<std::string> categories;
+    std::vector<CountedEntry> entries;
+};
+
+std::size_t category_slot(std::vector<std::string>& categories, std::string_view category) {
+    for (std::size_t i = 0; i < categories.size(); ++i)
+        if (categories[i] == category) return i;
+    categories.emplace_back(category);
+    return categories.size() - 1;
+}
+
+// The scan's step: keeps the entries of the range's months.
+void gather_counted_entry(sqlite3_context* context, int, sqlite3_value** arguments) {
+    auto& scan = *static_cast<EntryScan*>(sqlite3_user_data(context));
+    const std::int64_t month_id = sqlite3_value_int64(arguments[0]);
+    if (!std::binary_search(scan.month_ids.begin(), scan.month_ids.end(), month_id)) return;
+    try {
+        scan.entries.push_back({month_id, sqlite3_value_int64(arguments[1]),
+                                category_slot(scan.categories, text_argument(arguments[2])),
+                                sqlite3_value_double(arguments[3])});
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
+void register_aggregate(Connection& connection, const char* name, int arguments, void* data,
+                        void (*step)(sqlite3_context*, int, sqlite3_value**)) {
+    if (sqlite3_create_function(connection.handle(), name, arguments, SQLITE_UTF8, data, nullptr, step,
+                                finish_category_totals) != SQLITE_OK)
+        connection.fail();
+}
+
+std::vector<CategoryTotal> totals_through_month_index(Connection& connection, std::int64_t first,
+                                                      std::int64_t last) {
+    std::vector<CategoryTotal> totals;
+    register_aggregate(connection, "add_to_category_total", 2, &totals, add_to_category_total);
+    Statement query(connection, CATEGORY_TOTALS_SELECT);
+    query.bind_all(first, last);
+    while (query.step()) {
+    }
+    return totals;
+}
+
+std::vector<CategoryTotal> totals_through_scan(Connection& connection, std::vector<std::int64_t> month_ids) {
+    EntryScan scan;
+    scan.month_ids = std::move(month_ids);
+    register_aggregate(connection, "gather_counted_entry", 4, &scan, gather_counted_entry);
+    Statement query(connection, ENTRIES_SCAN_SELECT);
+    while (query.step()) {
+    }
+    const auto index_order = [](const CountedEntry& a, const CountedEntry& b) {
+        return std::pair(a.month_id, a.entry_id) < std::pair(b.month_id, b.entry_id);
+    };
+    if (!std::is_sorted(scan.entries.begin(), scan.entries.end(), index_order))
+        std::sort(scan.entries.begin(), scan.entries.end(), index_order);
+    std::vector<std::optional<double>> sums(scan.categories.size());
+    for (const CountedEntry& e : scan.entries)
+        sums[e.category] = sums[e.category] ? *sums[e.category] + e.amount : e.amount;
+    std::vector<CategoryTotal> totals;
+    for (std::size_t i = 0; i < sums.size(); ++i)
+        if (sums[i]) totals.push_back({std::move(scan.categories[i]), *sums[i]});
+    return totals;
+}
+
+std::vector<std::int64_t> range_month_ids(Connection& connection, std::int64_t first, std::int64_t last) {
+    Statement query(connection, RANGE_MONTH_IDS_SELECT);
+    query.bind_all(first, last);
+    std::vector<std::int64_t> ids;
+    while (query.step())
+        ids.push_back(query.int64("id"));
+    return ids;
+}
+
+std::int64_t month_count(Connection& connection) {
+    Statement query(connection, MONTH_COUNT_SELECT);
+    return query.step() ? query.int64("months") : 0;
 }
 
 double nice_step(double raw) {
@@ -91,14 +194,12 @@ std::vector<TrendPoint> trend_series(const std::vector<MonthListing>& listings) 
 std::vector<CategoryTotal> get_category_totals(const TrendPoint& first, const TrendPoint& last) {
     Connection connection(db_path());
     connection.execute("PRAGMA foreign_keys = ON");
-    std::vector<CategoryTotal> totals;
-    if (sqlite3_create_function(connection.handle(), "add_to_category_total", 2, SQLITE_UTF8, &totals,
-                                nullptr, add_to_category_total, finish_category_totals) != SQLITE_OK)
-        connection.fail();
-    Statement query(connection, CATEGORY_TOTALS_SELECT);
-    query.bind_all(month_index(first.year, first.month), month_index(last.year, last.month));
-    while (query.step()) {
-    }
+    const std::int64_t from = month_index(first.year, first.month);
+    const std::int64_t to = month_index(last.year, last.month);
+    std::vector<std::int64_t> month_ids = range_month_ids(connection, from, to);
+    const bool most_months = static_cast<std::int64_t>(month_ids.size()) * 2 > month_count(connection);
+    std::vector<CategoryTotal> totals = most_months ? totals_through_scan(connection, std::move(month_ids))
+                                                    : totals_through_month_index(connection, from, to);
     std::stable_sort(totals.begin(), totals.end(), [](const CategoryTotal& a, const CategoryTotal& b) {
         return std::pair(category_rank(a.category), a.category) <
                std::pair(category_rank(b.category), b.category);
