@@ -47,17 +47,17 @@ ChartWidget::ChartWidget(Kind kind, QWidget* parent) : QWidget(parent), _kind(ki
 }
 
 void ChartWidget::set_data(std::vector<std::int64_t> months, std::vector<ChartSeries> series,
-                           QStringList hover_texts) {
+                           HoverText hover_text_of) {
     _months = std::move(months);
     _series = std::move(series);
-    _hover_texts = std::move(hover_texts);
+    _hover_text_of = std::move(hover_text_of);
     _hover.reset();
     update();
 }
 
 QString ChartWidget::hover_text() const {
-    if (!_hover || *_hover >= _hover_texts.size()) return {};
-    return _hover_texts[*_hover];
+    if (!_hover || !_hover_text_of || *_hover >= static_cast<int>(_months.size())) return {};
+    return _hover_text_of(*_hover);
 }
 
 std::vector<double> ChartWidget::_ticks() const {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,9 +28,12 @@ public:
     enum class Kind { bars, lines };
     ChartWidget(Kind kind, QWidget* parent);
 
-    /// Consecutive months (as month_index values), the series over them, and for each month the
-    /// text shown while the pointer is over it.
-    void set_data(std::vector<std::int64_t> months, std::vector<ChartSeries> series, QStringList hover_texts);
+    /// The text shown while the pointer is over a month's slot; composed only when it is wanted.
+    using HoverText = std::function<QString(int slot)>;
+
+    /// Consecutive months (as month_index values), the series over them, and the text of each month's
+    /// slot while the pointer is over it.
+    void set_data(std::vector<std::int64_t> months, std::vector<ChartSeries> series, HoverText hover_text_of);
 
     /// The text of the month under the pointer; empty when the pointer is not over a month.
     QString hover_text() const;
@@ -63,7 +67,7 @@ private:
     Kind _kind;
     std::vector<std::int64_t> _months;
     std::vector<ChartSeries> _series;
-    QStringList _hover_texts;
+    HoverText _hover_text_of;
     std::optional<int> _hover;
 };
 

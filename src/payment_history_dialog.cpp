@@ -111,8 +111,11 @@ QWidget* PaymentHistoryDialog::_build_list(const PaymentHistory& history) {
     table.tree->setAccessibleName(QStringLiteral("Months table"));
     _tree = table.tree;
     theme::fit_columns_to_view(_tree, COLUMNS(), ShrinkPolicy::proportional);
+    std::vector<theme::TableRow> rows;
+    rows.reserve(history.months.size());
     for (const PaymentMonth& month : history.months)
-        theme::add_row(_tree, month.entry_id, row_texts(month), ROW_TAG);
+        rows.push_back({month.entry_id, row_texts(month)});
+    theme::add_rows(_tree, rows, ROW_TAG);
     theme::refit_columns(_tree);
     return table.card;
 }
@@ -176,20 +179,17 @@ QWidget* PaymentHistoryDialog::_build_chart(const PaymentHistory& history) {
         scheduled[slot] = scheduled[slot].value_or(0) + m.scheduled;
         if (m.paid) paid[slot] = paid[slot].value_or(0) + *m.paid;
     }
-    QStringList hover;
-    for (std::size_t slot = 0; slot < months.size(); ++slot) {
-        if (!scheduled[slot]) {
-            hover << QString::fromStdString(month_name_of_index(months[slot])) + QStringLiteral("\nNo entry");
-            continue;
-        }
-        hover << QString::fromStdString(month_name_of_index(months[slot])) + QStringLiteral("\nScheduled: ") +
-                     money(*scheduled[slot]) + QStringLiteral("\nPaid: ") +
-                     (paid[slot] ? money(*paid[slot]) : DASH);
-    }
+    const auto hover_text_of = [months, scheduled, paid](int slot) -> QString {
+        const auto s = static_cast<std::size_t>(slot);
+        const QString title = QString::fromStdString(month_name_of_index(months[s]));
+        if (!scheduled[s]) return title + QStringLiteral("\nNo entry");
+        return title + QStringLiteral("\nScheduled: ") + money(*scheduled[s]) + QStringLiteral("\nPaid: ") +
+               (paid[s] ? money(*paid[s]) : DASH);
+    };
     _chart->set_data(months,
                      {{QStringLiteral("Scheduled"), SCHEDULED_COLOUR, scheduled},
                       {QStringLiteral("Paid"), PAID_COLOUR, paid}},
-                     hover);
+                     hover_text_of);
     return _chart;
 }
 

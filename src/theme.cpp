@@ -445,7 +445,9 @@ TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::
     return table;
 }
 
-QTreeWidgetItem* add_row(QTreeWidget* tree, qint64 id, const QStringList& texts, const RowTag& tag) {
+namespace {
+
+QTreeWidgetItem* new_row_item(const QTreeWidget* tree, qint64 id, const QStringList& texts, const RowTag& tag) {
     auto* item = new QTreeWidgetItem();
     item->setData(0, Qt::UserRole, QString::number(id));
     item->setData(0, TAG_ROLE, tag.name);
@@ -455,8 +457,38 @@ QTreeWidgetItem* add_row(QTreeWidget* tree, qint64 id, const QStringList& texts,
         item->setForeground(c, tag.text);
         if (tag.background) item->setBackground(c, *tag.background);
     }
+    return item;
+}
+
+} // namespace
+
+QTreeWidgetItem* add_row(QTreeWidget* tree, qint64 id, const QStringList& texts, const RowTag& tag) {
+    QTreeWidgetItem* item = new_row_item(tree, id, texts, tag);
     tree->addTopLevelItem(item);
     return item;
+}
+
+// The rows of one shape are cloned from the first, its alignments and colours set once, and the table
+// takes them all in one insertion.
+void add_rows(QTreeWidget* tree, const std::vector<TableRow>& rows, const RowTag& tag) {
+    if (rows.empty()) return;
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    QTreeWidgetItem* first = new_row_item(tree, rows.front().id, rows.front().texts, tag);
+    items << first;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const TableRow& row = rows[r];
+        if (row.texts.size() != rows.front().texts.size()) {
+            items << new_row_item(tree, row.id, row.texts, tag);
+            continue;
+        }
+        QTreeWidgetItem* item = first->clone();
+        item->setData(0, Qt::UserRole, QString::number(row.id));
+        for (int c = 0; c < row.texts.size(); ++c)
+            item->setText(c, row.texts[c]);
+        items << item;
+    }
+    tree->addTopLevelItems(items);
 }
 
 std::optional<qint64> selected_row_id(const QTreeWidget* tree) {

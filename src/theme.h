@@ -179,6 +179,13 @@ struct RowTag {
 };
 /// Adds a row at the end of the table, keyed by id, with its texts and one tag.
 QTreeWidgetItem* add_row(QTreeWidget* tree, qint64 id, const QStringList& texts, const RowTag& tag);
+/// One row of a table filled at once: its id key and its texts.
+struct TableRow {
+    qint64 id = 0;
+    QStringList texts;
+};
+/// Adds the rows at the end of the table, each as add_row would add it, in one insertion.
+void add_rows(QTreeWidget* tree, const std::vector<TableRow>& rows, const RowTag& tag);
 /// The id key of the selected row, when one is selected and its key reads as a whole number.
 std::optional<qint64> selected_row_id(const QTreeWidget* tree);
 

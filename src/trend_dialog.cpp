@@ -132,19 +132,19 @@ void TrendDialog::_show_range() {
     const std::vector<TrendPoint> points(_months.begin() + static_cast<std::ptrdiff_t>(first), _months.end());
     std::vector<std::int64_t> months;
     std::vector<std::optional<double>> income, out, savings;
-    QStringList hover;
     for (const TrendPoint& p : points) {
         months.push_back(month_index(p.year, p.month));
         income.push_back(p.income);
         out.push_back(p.total_out);
         savings.push_back(p.total_savings);
-        hover << hover_text_of(p);
     }
     _chart->set_data(months,
                      {{QStringLiteral("Income"), INCOME_COLOUR, income},
                       {QStringLiteral("Total out"), OUT_COLOUR, out},
                       {QStringLiteral("Total savings"), SAVINGS_COLOUR, savings}},
-                     hover);
+                     [this, first](int slot) {
+                         return hover_text_of(_months[first + static_cast<std::size_t>(slot)]);
+                     });
     _show_categories(points);
 }
 
