@@ -447,7 +447,8 @@ TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::
 
 namespace {
 
-QTreeWidgetItem* new_row_item(const QTreeWidget* tree, qint64 id, const QStringList& texts, const RowTag& tag) {
+QTreeWidgetItem* new_row_item(const QTreeWidget* tree, qint64 id, const QStringList& texts,
+                              const RowTag& tag) {
     auto* item = new QTreeWidgetItem();
     item->setData(0, Qt::UserRole, QString::number(id));
     item->setData(0, TAG_ROLE, tag.name);

@@ -138,13 +138,12 @@ void TrendDialog::_show_range() {
         out.push_back(p.total_out);
         savings.push_back(p.total_savings);
     }
-    _chart->set_data(months,
-                     {{QStringLiteral("Income"), INCOME_COLOUR, income},
-                      {QStringLiteral("Total out"), OUT_COLOUR, out},
-                      {QStringLiteral("Total savings"), SAVINGS_COLOUR, savings}},
-                     [this, first](int slot) {
-                         return hover_text_of(_months[first + static_cast<std::size_t>(slot)]);
-                     });
+    _chart->set_data(
+        months,
+        {{QStringLiteral("Income"), INCOME_COLOUR, income},
+         {QStringLiteral("Total out"), OUT_COLOUR, out},
+         {QStringLiteral("Total savings"), SAVINGS_COLOUR, savings}},
+        [this, first](int slot) { return hover_text_of(_months[first + static_cast<std::size_t>(slot)]); });
     _show_categories(points);
 }
 
