@@ -21,6 +21,7 @@
 #include "database.h"
 #include "focus_ring.h"
 #include "history.h"
+#include "listings_read_ahead.h"
 #include "message_box.h"
 #include "painted.h"
 #include "payments_manager.h"
@@ -162,6 +163,7 @@ App::App(const QString& logo_path) : _logo_path(logo_path.isEmpty() ? default_lo
     init_db();
     _build();
     _show_steps("dashboard");
+    ListingsReadAhead::start_after_first_frame(*this);
 }
 
 App::~App() = default;
