@@ -466,6 +466,9 @@ std::optional<StoreStamp> get_store_stamp() {
 
 MarkedListings read_marked_listings(const std::filesystem::path& file, int year, int month) {
     Connection connection(file, OpenMode::read_only);
+    // The read passes over each page once: a page cache of its default size (2 MiB) would only stay
+    // resident in the worker thread's heap once the read is done.
+    connection.execute("PRAGMA cache_size = -64");
     // One read transaction: the stamp is the one of the file the listings come from.
     connection.execute("BEGIN");
     MarkedListings read{{stamp_of(connection, file), {year, month}}, listings_from(connection)};

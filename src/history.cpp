@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <set>
@@ -99,22 +100,29 @@ QStringList row_texts(const MonthListing& listing, const QString& status) {
 // A month's row of the list. It answers the roles every cell shares (alignment, colour) and the row's key
 // and tag from what it keeps, as the table's rows hold them, instead of storing them cell by cell: those
 // stores were most of the cost of filling the list.
+// What the cells of every row with one tag answer, made once for those rows: answered as stored values, so
+// that a paint or a size hint asking for them costs what it costs on any row.
+struct RowLook {
+    std::vector<QVariant> alignments;
+    QVariant foreground;
+    QVariant background;
+    QVariant tag;
+};
+
 class MonthRow : public QTreeWidgetItem {
 public:
-    using Alignments = std::shared_ptr<const std::vector<Qt::Alignment>>;
-
-    MonthRow(qint64 id, const QStringList& texts, const theme::RowTag& tag, Alignments alignments)
-        : QTreeWidgetItem(texts), _id(QString::number(id)), _tag(tag), _alignments(std::move(alignments)) {}
+    MonthRow(qint64 id, const QStringList& texts, std::shared_ptr<const RowLook> look)
+        : QTreeWidgetItem(texts), _id(QString::number(id)), _look(std::move(look)) {}
 
     QVariant data(int column, int role) const override {
         if (_set_later.empty() || !_set_later.contains({column, role})) {
-            const bool in_row = column >= 0 && column < static_cast<int>(_alignments->size());
+            const bool in_row = column >= 0 && column < static_cast<int>(_look->alignments.size());
             if (in_row && role == Qt::TextAlignmentRole)
-                return QVariant::fromValue((*_alignments)[static_cast<std::size_t>(column)]);
-            if (in_row && role == Qt::ForegroundRole) return QBrush(_tag.text);
-            if (in_row && role == Qt::BackgroundRole && _tag.background) return QBrush(*_tag.background);
+                return _look->alignments[static_cast<std::size_t>(column)];
+            if (in_row && role == Qt::ForegroundRole) return _look->foreground;
+            if (in_row && role == Qt::BackgroundRole && _look->background.isValid()) return _look->background;
             if (column == 0 && role == Qt::UserRole) return _id;
-            if (column == 0 && role == theme::TAG_ROLE) return _tag.name;
+            if (column == 0 && role == theme::TAG_ROLE) return _look->tag;
         }
         return QTreeWidgetItem::data(column, role);
     }
@@ -126,9 +134,8 @@ public:
     }
 
 private:
-    QString _id;
-    theme::RowTag _tag;
-    Alignments _alignments;
+    QVariant _id;
+    std::shared_ptr<const RowLook> _look;
     std::set<std::pair<int, int>> _set_later;
 };
 
@@ -370,16 +377,24 @@ void HistoryView::_refresh() {
 void HistoryView::_fill_table(std::vector<MonthListing> listings, const LocalTime& now) {
     _months.clear();
     _list->clear();
-    auto alignments = std::make_shared<std::vector<Qt::Alignment>>();
+    std::vector<QVariant> alignments;
     for (int c = 0; c < _list->columnCount(); ++c)
-        alignments->push_back(Qt::Alignment(QFlag(_list->headerItem()->textAlignment(c))));
+        alignments.push_back(
+            QVariant::fromValue(Qt::Alignment(QFlag(_list->headerItem()->textAlignment(c)))));
+    std::map<QString, std::shared_ptr<const RowLook>> looks;
     QList<QTreeWidgetItem*> rows;
     rows.reserve(static_cast<qsizetype>(listings.size()));
     for (const MonthListing& listing : listings) {
         _months.push_back(listing.month);
         const Standing standing = standing_of(listing.month, now);
-        rows.append(
-            new MonthRow(listing.month.id, row_texts(listing, standing.status), standing.tag, alignments));
+        std::shared_ptr<const RowLook>& look = looks[standing.tag.name];
+        if (!look) {
+            const theme::RowTag& tag = standing.tag;
+            look = std::make_shared<const RowLook>(
+                RowLook{alignments, QBrush(tag.text),
+                        tag.background ? QVariant(QBrush(*tag.background)) : QVariant(), tag.name});
+        }
+        rows.append(new MonthRow(listing.month.id, row_texts(listing, standing.status), look));
     }
     // One insertion for every row: the list announces its new rows once.
     _list->addTopLevelItems(rows);

@@ -11,7 +11,27 @@
 #include "clock.h"
 #include "first_frame.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace paylune {
+namespace {
+
+// The read runs in a heap of the worker thread's own, which keeps what the read freed resident after it:
+// handed back, the window's memory stays what it was before the read.
+MarkedListings read_and_give_back(const std::filesystem::path& file, int year, int month) {
+    struct GiveBack {
+        ~GiveBack() {
+#if defined(__GLIBC__)
+            malloc_trim(0);
+#endif
+        }
+    } give_back;
+    return read_marked_listings(file, year, month);
+}
+
+} // namespace
 
 void ListingsReadAhead::start_after_first_frame(QWidget& window) {
     QPointer<ListingsReadAhead> reader = new ListingsReadAhead(window);
@@ -38,7 +58,7 @@ void ListingsReadAhead::_start() {
     const std::filesystem::path file = db_path();
     const LocalTime now = local_now();
     try {
-        _read = std::async(std::launch::async, read_marked_listings, file, now.year, now.month);
+        _read = std::async(std::launch::async, read_and_give_back, file, now.year, now.month);
     } catch (const std::system_error&) {
         // No thread to spare: the history reads when it is first shown, as it would without this.
     }
