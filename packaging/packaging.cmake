@@ -3,13 +3,13 @@
 #   cmake --install BUILD --prefix ROOT    the program, its logo, icons, menu entry and metainfo
 #   scripts/package.sh                     BUILD/paylune_<version>_<arch>.deb
 #
-# The program finds its logo beside itself or in ../share/paylune, and its workbook module beside
-# itself or in lib/<multiarch>/paylune, so any prefix works.
+# The program finds its logo beside itself or in ../share/paylune, and its workbook and OFX modules
+# beside itself or in lib/<multiarch>/paylune, so any prefix works.
 
 set(PAYLUNE_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 install(TARGETS paylune RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS paylune_xlsx LIBRARY DESTINATION ${PAYLUNE_MODULE_INSTALL_DIR})
+install(TARGETS paylune_xlsx paylune_ofx LIBRARY DESTINATION ${PAYLUNE_MODULE_INSTALL_DIR})
 if(EXISTS ${PAYLUNE_LOGO})
     install(FILES ${PAYLUNE_LOGO} DESTINATION ${CMAKE_INSTALL_DATADIR}/paylune)
 endif()

@@ -42,11 +42,13 @@ paylune_stop_xvfb() {
 }
 
 # paylune_copy_program BUILD_DIR FOLDER
-# Copies the built program with its workbook module and logo into FOLDER and gives it an empty data
-# folder, as a fresh copy of the program would be.
+# Copies the built program with its workbook and OFX modules and logo into FOLDER and gives it an empty
+# data folder, as a fresh copy of the program would be.
 paylune_copy_program() {
     local build_dir=$1 folder=$2
     mkdir -p "$folder/data"
     cp "$build_dir/paylune" "$build_dir/paylune-xlsx.so" "$folder/"
+    # A build from before the OFX module (e.g. a BASE_BUILD_DIR for startup_bench.sh) has none.
+    if [ -f "$build_dir/paylune-ofx.so" ]; then cp "$build_dir/paylune-ofx.so" "$folder/"; fi
     if [ -f assets/logo_text_round.png ]; then cp assets/logo_text_round.png "$folder/"; fi
 }

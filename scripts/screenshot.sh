@@ -33,7 +33,18 @@ trap cleanup EXIT
 paylune_start_xvfb "$display_number" "$run_dir/xvfb.log"
 export DISPLAY=":$display_number"
 
-LANG=C.UTF-8 "$run_dir/paylune" >/dev/null 2>&1 &
+# The file dialogs open in the documents folder and keep their state in the toolkit's settings: both live
+# in a folder of their own, emptied for every run, so each run's save dialog shows the same.
+shots_home="/tmp/paylune-shots-home.$display_number"
+rm -rf "$shots_home"
+mkdir -p "$shots_home/config" "$shots_home/Documents"
+echo "XDG_DOCUMENTS_DIR=\"$shots_home/Documents\"" >"$shots_home/config/user-dirs.dirs"
+statement="$shots_home/statement.csv"
+month=$(date +%Y-%m)
+printf 'Date,Description,Amount\n%s-03,Council Tax,-168.00\n%s-18,Barclaycard,-120.00\n%s-05,Home \xf0\x9f\x8f\xa0 Repairs,-64.20\n%s-28,Coffee \xe2\x98\x95 Corner,-4.20\n' \
+    "$month" "$month" "$month" "$(date -d "$month-01 -1 day" +%Y-%m)" >"$statement"
+
+LANG=C.UTF-8 XDG_CONFIG_HOME="$shots_home/config" "$run_dir/paylune" >/dev/null 2>&1 &
 app_pid=$!
 sleep 2.5
 # SCREEN_SIZE=960x600 takes the shots at another window size (the first size is 1180x720).
@@ -105,3 +116,26 @@ xdotool windowfocus --sync "$main_window" key ctrl+h
 sleep 0.7
 shoot payment_history_dialog
 close_dialog "History: .*"
+# The dashboard's dialogs by their keys: the save dialog of a report (Ctrl+E), the month's update from
+# the recurring payments (Ctrl+U) and a statement's review (Ctrl+I, its file typed into the open dialog).
+click_nav 121
+xdotool windowfocus --sync "$main_window" key ctrl+e
+sleep 1
+shoot export_dialog
+close_dialog "Export Month"
+xdotool windowfocus --sync "$main_window" key ctrl+e
+sleep 1
+shoot export_dialog_again
+close_dialog "Export Month"
+xdotool windowfocus --sync "$main_window" key ctrl+u
+sleep 0.7
+shoot month_fill_dialog
+close_dialog "Update from recurring payments|Nothing to Update"
+xdotool windowfocus --sync "$main_window" key ctrl+i
+sleep 1
+open_dialog=$(xdotool search --name '^Import Bank Statement$' | tail -1)
+xdotool windowfocus --sync "$open_dialog" type "$statement"
+xdotool windowfocus --sync "$open_dialog" key Return
+sleep 1
+shoot statement_dialog
+close_dialog "Import Bank Statement"

@@ -8,7 +8,7 @@ set -euo pipefail
 
 RUN_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev libsqlite3-dev libxlsxwriter-dev libofx-dev
+    qt6-base-dev libsqlite3-dev libxlsxwriter-dev libofx-dev libfontconfig-dev
     fonts-noto-color-emoji fonts-dejavu-core
 )
 PACKAGE_PACKAGES=(dpkg-dev file)

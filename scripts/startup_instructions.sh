@@ -29,6 +29,7 @@ count() { # build fresh|50y
     mkdir -p "$folder/data"
     cp "$build/paylune" "$folder/"
     [ -f "$build/paylune-xlsx.so" ] && cp "$build/paylune-xlsx.so" "$folder/"
+    [ -f "$build/paylune-ofx.so" ] && cp "$build/paylune-ofx.so" "$folder/"
     [ -f assets/logo_text_round.png ] && cp assets/logo_text_round.png "$folder/"
     if [ "$kind" = 50y ]; then
         cp "$work/paylune-50y.db" "$folder/data/paylune.db"

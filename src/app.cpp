@@ -36,11 +36,6 @@ namespace {
 constexpr int SIDEBAR_WIDTH = 215;
 constexpr int LOGO_WIDTH = 140;
 
-QString default_logo_path() {
-    const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
-    return QString::fromStdString(logo_file_for(folder).string());
-}
-
 /// The picture of a PNG file; null when the file is missing or no readable PNG. Naming the format
 /// spares loading the gif, ico and jpeg plugins to ask them about the file, and unlike QPixmap's load
 /// (or QIcon::addFile's) the picture is not kept in the pixmap cache. For the logo, a decode straight
@@ -83,12 +78,35 @@ QString product_web_page() {
     return QStringLiteral(PAYLUNE_WEB_PAGE);
 }
 
-QIcon app_icon() {
-    QIcon icon;
+QString default_logo_path() {
+    const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
+    return QString::fromStdString(logo_file_for(folder).string());
+}
+
+QImage shown_logo_of(const QString& path) {
+    const QImage picture = read_png(path);
+    if (picture.isNull() || picture.width() <= 0) return {};
+    return picture.scaled(LOGO_WIDTH, logo_height_for(picture.width(), picture.height()),
+                          Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+std::vector<QImage> app_icon_images() {
+    std::vector<QImage> sizes;
     // 256 px stays out: the window would carry its quarter megabyte in _NET_WM_ICON for no gain.
     for (int size : {16, 24, 32, 48, 64, 128})
-        icon.addPixmap(QPixmap::fromImage(read_png(QStringLiteral(":/icons/paylune-%1.png").arg(size))));
+        sizes.push_back(read_png(QStringLiteral(":/icons/paylune-%1.png").arg(size)));
+    return sizes;
+}
+
+QIcon app_icon(const std::vector<QImage>& sizes) {
+    QIcon icon;
+    for (const QImage& size : sizes)
+        icon.addPixmap(QPixmap::fromImage(size));
     return icon;
+}
+
+QIcon app_icon() {
+    return app_icon(app_icon_images());
 }
 
 const std::vector<ActionRow<App>>& App::action_rows() {
@@ -151,7 +169,8 @@ const std::vector<ActionRow<App>>& App::action_rows() {
     return rows;
 }
 
-App::App(const QString& logo_path) : _logo_path(logo_path.isEmpty() ? default_logo_path() : logo_path) {
+App::App(const QString& logo_path, std::shared_future<QImage> shown_logo)
+    : _logo_path(logo_path.isEmpty() ? default_logo_path() : logo_path), _shown_logo(std::move(shown_logo)) {
     setWindowTitle("Paylune");
     resize(1180, 720);
     setMinimumSize(960, 600);
@@ -163,6 +182,9 @@ App::App(const QString& logo_path) : _logo_path(logo_path.isEmpty() ? default_lo
     init_db();
     _build();
     _show_steps("dashboard");
+    // The logo's block, the sidebar's last, is built last: a logo read on another thread has had the
+    // dashboard's build to get ready.
+    _sidebar_column->addWidget(_build_bottom_block(_sidebar_column->parentWidget()));
     ListingsReadAhead::start_after_first_frame(*this);
 }
 
@@ -217,7 +239,7 @@ QWidget* App::_build_sidebar() {
         _nav_buttons[row.key] = button;
     }
     column->addStretch(1);
-    column->addWidget(_build_bottom_block(sidebar));
+    _sidebar_column = column;
     return sidebar;
 }
 
@@ -244,11 +266,9 @@ QWidget* App::_build_bottom_block(QWidget* parent) {
     row->setContentsMargins(14, 0, 14, 18);
     row->setSpacing(0);
     row->addStretch(1);
-    const QImage picture = read_png(_logo_path);
-    if (!picture.isNull() && picture.width() > 0) {
-        _logo_img = std::make_unique<QPixmap>(
-            QPixmap::fromImage(picture.scaled(LOGO_WIDTH, logo_height_for(picture.width(), picture.height()),
-                                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    const QImage picture = _shown_logo.valid() ? _shown_logo.get() : shown_logo_of(_logo_path);
+    if (!picture.isNull()) {
+        _logo_img = std::make_unique<QPixmap>(QPixmap::fromImage(picture));
         _logo_label = new QLabel(block);
         _logo_label->setObjectName("_logo_lbl");
         _logo_label->setPixmap(*_logo_img);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +19,7 @@ class QGridLayout;
 class QLabel;
 class QPixmap;
 class QPushButton;
+class QVBoxLayout;
 
 namespace paylune {
 namespace theme {
@@ -38,8 +41,9 @@ class App : public QWidget {
 public:
     /// Prepares the store (init_db) and shows the dashboard; a store failure here is thrown.
     /// logo_path is the optional logo; empty means "logo_text_round.png" beside the program, else in
-    /// the installed share folder.
-    explicit App(const QString& logo_path = {});
+    /// the installed share folder. shown_logo, when given, is that logo already read as shown
+    /// (shown_logo_of on another thread); the window waits for it only where the logo goes.
+    explicit App(const QString& logo_path = {}, std::shared_future<QImage> shown_logo = {});
     ~App() override;
 
     /// Creates the screen of the key on first use, shows it alone and highlights its button.
@@ -90,10 +94,12 @@ private:
     std::optional<QString> _active_view;
     QFrame* _content = nullptr;
     QGridLayout* _content_grid = nullptr;
+    QVBoxLayout* _sidebar_column = nullptr;
     QLabel* _logo_label = nullptr;
     QLabel* _version_label = nullptr;
     std::unique_ptr<QPixmap> _logo_img;
     QString _logo_path;
+    std::shared_future<QImage> _shown_logo;
 };
 
 /// The navigation table, top to bottom.
@@ -102,6 +108,18 @@ const std::vector<NavRow>& _NAV();
 /// Height of the logo shown 140 wide: 140 × height ÷ width, an exact half going to the even neighbour.
 int logo_height_for(int width, int height);
 
+/// The logo file used when App is given none: "logo_text_round.png" beside the program, else in the
+/// installed share folder. Needs the QCoreApplication.
+QString default_logo_path();
+
+/// The logo of the PNG file as the sidebar shows it, smoothly scaled to 140 wide; null when the file is
+/// missing or no readable PNG. Safe on any thread once the QGuiApplication exists.
+QImage shown_logo_of(const QString& path);
+
+/// The sizes of the application icon built into the program, read from their PNG files (any thread).
+std::vector<QImage> app_icon_images();
+/// The application icon made of those sizes.
+QIcon app_icon(const std::vector<QImage>& sizes);
 /// The application icon of every window, from the sizes built into the program.
 QIcon app_icon();
 

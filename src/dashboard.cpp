@@ -601,8 +601,10 @@ void DashboardView::import_statement() {
     run_store_write(
         this,
         [&] {
+            std::vector<std::int64_t> paid;
             for (const StatementPayment& payment : dialog.result->payments)
-                change.watch_entry(payment.entry_id);
+                paid.push_back(payment.entry_id);
+            change.watch_entries(paid);
             std::vector<std::int64_t> added;
             applied = apply_statement(_month_data->id, *dialog.result, &added);
             for (std::int64_t id : added)

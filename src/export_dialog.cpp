@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QToolButton>
 
 #include <exception>
 
@@ -37,19 +40,60 @@ QString extension_of(const QString& file_type) {
     return pattern.match(file_type).captured(1);
 }
 
+/// The save dialog of this run: built on first use and shown again after, so its folder listing, icons
+/// and settings are read once rather than on every export. It keeps the size it first opened at, so each
+/// use opens as a new one would.
+class SaveDialog : public QFileDialog {
+public:
+    explicit SaveDialog(QWidget* parent) : QFileDialog(parent) {
+        setAcceptMode(QFileDialog::AcceptSave);
+        // The suffix follows the chosen type, so the dialog's own replace question names the file written.
+        connect(this, &QFileDialog::filterSelected, this,
+                [this](const QString& type) { setDefaultSuffix(extension_of(type)); });
+    }
+    /// Back as a new dialog: its first size, centred on the window, the name field in focus, and no way
+    /// back or forward to the folders of an earlier use.
+    void reset_for_use() {
+        setAttribute(Qt::WA_Moved, false);
+        if (_first_size.isValid()) resize(_first_size);
+        for (const char* name : {"backButton", "forwardButton"})
+            if (auto* button = findChild<QToolButton*>(QLatin1String(name))) button->setEnabled(false);
+        if (auto* name_field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name_field->setFocus();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        if (!_first_size.isValid()) _first_size = size();
+        QFileDialog::showEvent(event);
+    }
+
+private:
+    QSize _first_size;
+};
+
+/// The kept save dialog, a child of the window it was first given (and deleted with it); it moves to
+/// another parent when asked from one.
+SaveDialog* kept_save_dialog(QWidget* parent) {
+    static QPointer<SaveDialog> kept;
+    if (!kept)
+        kept = new SaveDialog(parent);
+    else if (kept->parentWidget() != parent)
+        kept->setParent(parent, kept->windowFlags());
+    return kept;
+}
+
 SaveChoice ask_with_file_dialog(QWidget* parent, const QString& title, const QString& initial_name,
                                 const QString& default_suffix, const QString& filters) {
-    QFileDialog dialog(parent, title);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(default_suffix);
-    dialog.setNameFilters(filters.split(QStringLiteral(";;")));
-    // The suffix follows the chosen type, so the dialog's own replace question names the file written.
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog](const QString& type) { dialog.setDefaultSuffix(extension_of(type)); });
-    dialog.setDirectory(start_folder());
-    dialog.selectFile(initial_name);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return {dialog.selectedFiles().constFirst(), dialog.selectedNameFilter()};
+    SaveDialog* dialog = kept_save_dialog(parent);
+    dialog->reset_for_use();
+    dialog->setWindowTitle(title);
+    dialog->setDefaultSuffix(default_suffix);
+    dialog->setNameFilters(filters.split(QStringLiteral(";;")));
+    // A new folder is a step the back button can take back, as in a new dialog.
+    dialog->setDirectory(start_folder());
+    dialog->selectFile(initial_name);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+    return {dialog->selectedFiles().constFirst(), dialog->selectedNameFilter()};
 }
 
 SaveChoice ask_save_path(QWidget* parent, const QString& initial_name) {

@@ -1,5 +1,7 @@
 #include <QApplication>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -52,15 +54,26 @@ EarlyStart start_early(paylune::SingleInstance& instance) {
     return early;
 }
 
+/// Loads the font configuration and the system's font list, which the toolkit's first font lookup
+/// needs, beside the toolkit's start on a thread of its own (fontconfig may be started from any thread;
+/// the toolkit's own call then finds the work done).
+std::future<void> load_font_configuration() {
+    return std::async(std::launch::async, [] { FcInit(); });
+}
+
 int run_window(int& argc, char** argv, const std::filesystem::path& data_dir) {
     // The lock file names the program by the name QCoreApplication would give it, before one exists.
     const char* slash = std::strrchr(argv[0], '/');
     QCoreApplication::setApplicationName(QString::fromLocal8Bit(slash ? slash + 1 : argv[0]));
     paylune::SingleInstance instance(folder_text(data_dir));
     std::future<EarlyStart> early_start = std::async(std::launch::async, start_early, std::ref(instance));
+    const std::future<void> fonts_loaded = load_font_configuration();
     QApplication app(argc, argv);
+    // The window's pictures are decoded beside the window's build, once the application exists.
+    std::future<std::vector<QImage>> icon_sizes = std::async(std::launch::async, paylune::app_icon_images);
+    const std::shared_future<QImage> shown_logo =
+        std::async(std::launch::async, paylune::shown_logo_of, paylune::default_logo_path()).share();
     QGuiApplication::setDesktopFileName(QStringLiteral(PAYLUNE_APP_ID));
-    QApplication::setWindowIcon(paylune::app_icon());
     paylune::theme::apply(app);
     const EarlyStart early = early_start.get();
     switch (early.lock) {
@@ -80,7 +93,10 @@ int run_window(int& argc, char** argv, const std::filesystem::path& data_dir) {
     }
     try {
         if (early.store_failure) std::rethrow_exception(early.store_failure);
-        paylune::App window;
+        // The window's first font lookup would load the configuration again, should it not be ready.
+        fonts_loaded.wait();
+        paylune::App window({}, shown_logo);
+        QApplication::setWindowIcon(paylune::app_icon(icon_sizes.get()));
         QObject::connect(&instance, &paylune::SingleInstance::raise_requested, &window,
                          [&window] { paylune::bring_to_front(window); });
         window.show();
@@ -91,6 +107,7 @@ int run_window(int& argc, char** argv, const std::filesystem::path& data_dir) {
         paylune::take_pending_daily_backup();
         return code;
     } catch (const std::exception& failure) {
+        if (icon_sizes.valid()) QApplication::setWindowIcon(paylune::app_icon(icon_sizes.get()));
         paylune::show_box(
             nullptr, QMessageBox::Critical, "Paylune",
             QStringLiteral("Paylune could not start with its data file:\n%1\n\n%2")

@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "kept_text.h"
 #include "message_box.h"
 #include "money.h"
 #include "qt_text.h"
@@ -36,7 +37,8 @@ QString removal_text(const FillRemoval& removal) {
 }
 
 QCheckBox* checked_box(QWidget* parent, const QString& text, const QString& object_name) {
-    auto* box = new QCheckBox(text, parent);
+    // The same payments show each month: each text is measured once for the run.
+    auto* box = new theme::KeptTextCheckBox(text, parent);
     box->setObjectName(object_name);
     box->setChecked(true);
     box->setFont(theme::ui_font(13));
@@ -131,9 +133,12 @@ bool run_month_fill(QWidget* parent, std::int64_t month_id, const QString& month
     run_store_action(parent, [&] {
         try {
             // An outdated plan writes nothing, so the watched rows read again would show no change.
-            if (change)
+            if (change) {
+                std::vector<std::int64_t> removed;
                 for (const FillRemoval& removal : dialog.result->removals)
-                    change->watch_entry(removal.entry.id);
+                    removed.push_back(removal.entry.id);
+                change->watch_entries(removed);
+            }
             const std::vector<std::int64_t> added = apply_month_fill(*dialog.result);
             if (change)
                 for (std::int64_t id : added)

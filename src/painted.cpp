@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPicture>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QStyle>
@@ -167,6 +168,11 @@ void FillButton::paintEvent(QPaintEvent*) {
                        }));
 }
 
+QSize FillButton::sizeHint() const {
+    if (minimumSize() == maximumSize()) return maximumSize();
+    return QPushButton::sizeHint();
+}
+
 void FillButton::enterEvent(QEnterEvent* event) {
     QPushButton::enterEvent(event);
     update();
@@ -199,6 +205,50 @@ void EmojiLabel::_draw_text(QPainter& painter) const {
     painter.setFont(font());
     style()->drawItemText(&painter, contentsRect(), flags, option.palette, isEnabled(), text(),
                           foregroundRole());
+}
+
+// A text QLabel draws itself, on one line, with no frame, indent, picture or shortcut: its size does not
+// depend on the width offered, so QLabel's three measurements agree. (An empty label may be no text label.)
+bool EmojiLabel::_is_plain_line() const {
+    const bool rich = textFormat() == Qt::RichText || textFormat() == Qt::MarkdownText ||
+                      (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
+    const auto selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
+    return !text().isEmpty() && !rich && !wordWrap() && !(textInteractionFlags() & selectable) &&
+           pixmap().isNull() && picture().isNull() && !movie() && !buddy() && frameWidth() == 0 &&
+           indent() <= 0;
+}
+
+// As QLabel sizes a plain text: its bounding rectangle, laid out without centring, plus the margins.
+QSize EmojiLabel::_plain_line_size() const {
+    const QMargins around = contentsMargins();
+    const QString key =
+        text() + QLatin1Char('|') + font().key() + QLatin1Char('|') + QString::number(logicalDpiY()) +
+        QLatin1Char('|') + QString::number(static_cast<int>(alignment())) + QLatin1Char('|') +
+        QString::number(margin()) + QLatin1Char('|') + QString::number(around.left()) + QLatin1Char(',') +
+        QString::number(around.top()) + QLatin1Char(',') + QString::number(around.right()) +
+        QLatin1Char(',') + QString::number(around.bottom()) + QLatin1Char('|') +
+        QString::number(minimumWidth()) + QLatin1Char('x') + QString::number(minimumHeight());
+    if (key == _measured_key) return _measured;
+    const Qt::LayoutDirection direction = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const int flags = static_cast<int>(QStyle::visualAlignment(direction, alignment())) &
+                      ~(Qt::AlignVCenter | Qt::AlignHCenter);
+    const int extra = 2 * margin();
+    const QSize margins(around.left() + around.right(), around.top() + around.bottom());
+    const QRect bounds =
+        fontMetrics().boundingRect(0, 0, 2000 - extra - margins.width(), 2000, flags, text());
+    _measured = (QSize(bounds.width() + extra, bounds.height() + extra) + margins).expandedTo(minimumSize());
+    _measured_key = key;
+    return _measured;
+}
+
+QSize EmojiLabel::sizeHint() const {
+    ensurePolished();
+    return _is_plain_line() ? _plain_line_size() : QLabel::sizeHint();
+}
+
+QSize EmojiLabel::minimumSizeHint() const {
+    ensurePolished();
+    return _is_plain_line() ? _plain_line_size() : QLabel::minimumSizeHint();
 }
 
 void EmojiLabel::paintEvent(QPaintEvent* event) {

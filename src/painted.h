@@ -55,6 +55,8 @@ public:
     FillButton(const QString& text, QWidget* parent, const ButtonLook& look);
     void set_look(const ButtonLook& look);
     const ButtonLook& look() const { return _look; }
+    /// A button of fixed size is that size, its text unmeasured (the layout could use no other).
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -70,9 +72,13 @@ private:
 
 /// A label whose text, when it holds emoji and the label stands on a FillFrame, is drawn from a picture
 /// made once for its text, font, colour, size and background; any other label paints as QLabel does.
+/// A plain one-line text is measured once for both size hints (QLabel lays it out three times, and an
+/// emoji's bitmap is decoded for each), with QLabel's own result.
 class EmojiLabel : public QLabel {
 public:
     EmojiLabel(const QString& text, QWidget* parent);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -80,6 +86,11 @@ protected:
 private:
     bool _draws_plain_text() const;
     void _draw_text(QPainter& painter) const;
+    bool _is_plain_line() const;
+    QSize _plain_line_size() const;
+
+    mutable QString _measured_key;
+    mutable QSize _measured;
 };
 
 /// The colour of the FillFrame the widget stands on when nothing between them paints; none otherwise.

@@ -22,6 +22,10 @@ void RecordedChange::watch_entry(std::int64_t id) {
     if (_stack) _recorder.watch_entry(id);
 }
 
+void RecordedChange::watch_entries(const std::vector<std::int64_t>& ids) {
+    if (_stack) _recorder.watch_entries(ids);
+}
+
 void RecordedChange::watch_payment(std::int64_t id) {
     if (_stack) _recorder.watch_payment(id);
 }

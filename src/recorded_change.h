@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "undo.h"
 
@@ -17,6 +18,8 @@ public:
                    std::optional<std::int64_t> year = {}, std::optional<std::int64_t> month = {});
 
     void watch_entry(std::int64_t id);
+    /// Several entries at once, read over one connection.
+    void watch_entries(const std::vector<std::int64_t>& ids);
     void watch_payment(std::int64_t id);
     void watch_month(std::int64_t id);
     void created_entry(std::int64_t id);

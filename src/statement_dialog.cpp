@@ -11,6 +11,7 @@
 
 #include "app_style.h"
 #include "categories.h"
+#include "kept_text.h"
 #include "money.h"
 #include "month.h"
 #include "qt_text.h"
@@ -127,6 +128,8 @@ QTreeWidget* StatementDialog::_add_table(const QString& caption, const QString& 
     tree->setItemsExpandable(false);
     tree->setSelectionMode(QAbstractItemView::NoSelection);
     tree->setFixedHeight(height);
+    // The same names show each time: each text is measured once for the run, a text with emoji drawn once.
+    tree->setItemDelegate(new theme::KeptTextDelegate(tree));
     tree->header()->setStretchLastSection(true);
     _layout->addWidget(theme::with_margins(tree, 20, 4, 20, 0));
     return tree;

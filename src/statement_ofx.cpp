@@ -1,39 +1,20 @@
 // OFX and QFX statements. libofx reads the payees (converting the file's character set and decoding its
-// entities); the date and amount of each STMTTRN block are read here from the file as written, because
-// libofx reports no errors (it returns success for any input, and fills in a missing amount as zero),
-// turns the date into a moment of the local time zone, and reads amounts by the process locale.
+// entities), through the OFX module opened on the first OFX read; the date and amount of each STMTTRN
+// block are read here from the file as written, because libofx reports no errors (it returns success for
+// any input, and fills in a missing amount as zero), turns the date into a moment of the local time zone,
+// and reads amounts by the process locale.
 
 #include "statement.h"
 
-#include <libofx/libofx.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "money.h"
+#include "ofx_loader.h"
 #include "statement_text.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PAYLUNE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PAYLUNE_ASAN 1
-#endif
-#endif
-#ifdef PAYLUNE_ASAN
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace paylune {
 namespace {
-
-struct OfxTransaction {
-    bool has_amount = false;
-    double amount = 0;
-    std::string name;
-    std::string memo;
-};
 
 std::string lower_ascii(std::string_view text) {
     std::string out(text);
@@ -106,30 +87,11 @@ bool looks_like_ofx(std::string_view text) {
     return head.find("ofxheader") != std::string::npos || head.find("<ofx>") != std::string::npos;
 }
 
-int keep_transaction(const OfxTransactionData data, void* sink) {
-    OfxTransaction t;
-    t.has_amount = data.amount_valid != 0;
-    t.amount = data.amount;
-    if (data.name_valid) t.name.assign(data.name, strnlen(data.name, sizeof data.name));
-    if (data.memo_valid) t.memo.assign(data.memo, strnlen(data.memo, sizeof data.memo));
-    static_cast<std::vector<OfxTransaction>*>(sink)->push_back(std::move(t));
-    return 0;
-}
-
 std::vector<OfxTransaction> parse_with_libofx(const std::filesystem::path& file) {
-    // libofx prints its parser's findings to the console unless told not to.
-    ofx_PARSER_msg = ofx_DEBUG_msg = ofx_STATUS_msg = ofx_INFO_msg = ofx_WARNING_msg = ofx_ERROR_msg = 0;
-    ofx_show_position = 0;
+    const ReadOfxTransactions read = ofx_transaction_reader();
     std::vector<OfxTransaction> transactions;
-#ifdef PAYLUNE_ASAN
-    // libofx 0.10.9 loses a few hundred bytes of its own on some malformed files; that is its fault to
-    // mend, not ours, and the sanitizer builds must still find the leaks of this program.
-    __lsan::ScopedDisabler libofx_own_leaks;
-#endif
-    LibofxContextPtr context = libofx_get_new_context();
-    ofx_set_transaction_cb(context, keep_transaction, &transactions);
-    libofx_proc_file(context, file.c_str(), OFX);
-    libofx_free_context(context);
+    std::string failure;
+    if (!read(file.c_str(), transactions, failure)) throw StatementError(failure);
     return transactions;
 }
 

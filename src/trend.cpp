@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <new>
+#include <string_view>
+
+#include <sqlite3.h>
 
 #include "calendar.h"
 #include "money.h"
@@ -19,12 +23,40 @@ int category_rank(const std::string& key) {
 }
 
 // The months are picked first, so the entries are reached through the month index where the file has it.
+// Each entry's counted amount (as its month's total out counts it) goes to add_to_category_total, which
+// adds it to its category in the order the rows come, month by month: a GROUP BY would sort every entry
+// of the range first (two thirds of the read over all months), and a row handed back per entry costs half
+// as much again.
 constexpr std::string_view CATEGORY_TOTALS_SELECT =
-    "SELECT COALESCE(category, '') AS category, "
-    "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) ELSE amount END), 0) AS total "
+    "SELECT add_to_category_total(COALESCE(category, ''), "
+    "CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) ELSE amount END) "
     "FROM month_entries WHERE month_id IN (SELECT id FROM months WHERE year * 12 + month - 1 BETWEEN ? AND "
-    "?) "
-    "GROUP BY COALESCE(category, '')";
+    "?)";
+
+// The aggregate's step: the totals so far are the function's user data; a range holds a handful of
+// categories, so the list is searched.
+void add_to_category_total(sqlite3_context* context, int, sqlite3_value** arguments) {
+    auto& totals = *static_cast<std::vector<CategoryTotal>*>(sqlite3_user_data(context));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+    const std::string_view category(text ? text : "",
+                                    static_cast<std::size_t>(sqlite3_value_bytes(arguments[0])));
+    const double amount = sqlite3_value_double(arguments[1]);
+    for (CategoryTotal& t : totals) {
+        if (t.category == category) {
+            t.total += amount;
+            return;
+        }
+    }
+    try {
+        totals.push_back({std::string(category), amount});
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
+void finish_category_totals(sqlite3_context* context) {
+    sqlite3_result_null(context);
+}
 
 double nice_step(double raw) {
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
@@ -51,11 +83,14 @@ std::vector<TrendPoint> trend_series(const std::vector<MonthOverview>& overviews
 std::vector<CategoryTotal> get_category_totals(const TrendPoint& first, const TrendPoint& last) {
     Connection connection(db_path());
     connection.execute("PRAGMA foreign_keys = ON");
+    std::vector<CategoryTotal> totals;
+    if (sqlite3_create_function(connection.handle(), "add_to_category_total", 2, SQLITE_UTF8, &totals,
+                                nullptr, add_to_category_total, finish_category_totals) != SQLITE_OK)
+        connection.fail();
     Statement query(connection, CATEGORY_TOTALS_SELECT);
     query.bind_all(month_index(first.year, first.month), month_index(last.year, last.month));
-    std::vector<CategoryTotal> totals;
-    while (query.step())
-        totals.push_back({query.text("category"), query.real("total")});
+    while (query.step()) {
+    }
     std::stable_sort(totals.begin(), totals.end(), [](const CategoryTotal& a, const CategoryTotal& b) {
         return std::pair(category_rank(a.category), a.category) <
                std::pair(category_rank(b.category), b.category);

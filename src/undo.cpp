@@ -144,8 +144,14 @@ void reapply(const Change& change) {
 }
 
 void ChangeRecorder::watch_entry(std::int64_t id) {
+    watch_entries({id});
+}
+
+void ChangeRecorder::watch_entries(const std::vector<std::int64_t>& ids) {
+    if (ids.empty()) return;
     Connection connection = store::open();
-    _entries.push_back({id, store::entry_by_id(connection, id), std::nullopt});
+    for (std::int64_t id : ids)
+        _entries.push_back({id, store::entry_by_id(connection, id), std::nullopt});
 }
 
 void ChangeRecorder::watch_payment(std::int64_t id) {

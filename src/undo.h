@@ -52,6 +52,8 @@ class ChangeRecorder {
 public:
     /// Watches rows that exist before the change (they may be changed or removed by it).
     void watch_entry(std::int64_t id);
+    /// The same for several entries, read over one connection.
+    void watch_entries(const std::vector<std::int64_t>& ids);
     void watch_payment(std::int64_t id);
     void watch_month(std::int64_t id);
     /// Records rows the change has just created.

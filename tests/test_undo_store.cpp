@@ -110,6 +110,18 @@ Change mark_entry(UndoStoreTest& t) {
         }
     return r.finish("mark paid 'Car loan'", "dashboard", 2025, 6);
 }
+// Entries watched together over one read (as a statement's payments are), each changed its own way.
+Change entries_watched_together(UndoStoreTest& t) {
+    ChangeRecorder r;
+    std::vector<std::int64_t> ids;
+    for (const MonthEntry& e : get_month_entries(t.month_id))
+        ids.push_back(e.id);
+    EXPECT_GE(ids.size(), 2U);
+    r.watch_entries(ids);
+    for (const MonthEntry& e : get_month_entries(t.month_id))
+        toggle_entry_paid(e.id, e.paid() ? 0 : 1, 99.5);
+    return r.finish("import bank statement", "dashboard", 2025, 6);
+}
 Change save_income(UndoStoreTest& t) {
     ChangeRecorder r;
     r.watch_month(t.month_id);
@@ -161,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"mark paid", mark_entry}, ChangeCase{"save income", save_income},
                       ChangeCase{"add payment", add_payment}, ChangeCase{"edit payment", edit_payment},
                       ChangeCase{"delete payment", delete_payment},
-                      ChangeCase{"toggle payment", toggle_payment},
-                      ChangeCase{"several rows", several_rows}));
+                      ChangeCase{"toggle payment", toggle_payment}, ChangeCase{"several rows", several_rows},
+                      ChangeCase{"entries watched together", entries_watched_together}));
 
 TEST_F(UndoStoreTest, ADeletedEntryComesBackWithItsOwnIdAndLinkAndPaidState) {
     const MonthEntry original = *get_entry(netflix_entry);

@@ -35,6 +35,7 @@ expected="$work/expected.txt"
 {
     echo ./usr/bin/paylune
     echo "./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/paylune/paylune-xlsx.so"
+    echo "./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/paylune/paylune-ofx.so"
     echo ./usr/share/applications/$app_id.desktop
     echo ./usr/share/doc/paylune/changelog.gz
     echo ./usr/share/doc/paylune/copyright
@@ -50,7 +51,7 @@ if ! diff -u "$expected" "$work/contents.txt"; then
     exit 1
 fi
 depends=$(dpkg-deb --field "$deb" Depends)
-for needed in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 libxlsxwriter; do
+for needed in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 libxlsxwriter libofx; do
     case "$depends" in
     *"$needed"*) ;;
     *) echo "50-package: Depends lacks $needed: $depends" >&2; exit 1 ;;
