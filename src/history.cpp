@@ -436,10 +436,18 @@ void HistoryView::_export() {
 }
 
 void HistoryView::show_trend() {
-    std::vector<MonthOverview> overviews;
-    if (!run_store_action(this, [&] { overviews = get_month_overviews(); })) return;
-    TrendDialog dialog(this, std::move(overviews));
+    std::vector<TrendPoint> months;
+    if (!run_store_action(this, [&] { months = _trend_months(); })) return;
+    TrendDialog dialog(this, std::move(months));
     dialog.exec();
+}
+
+// The list's figures are the chart's: while nothing has been written since they were read, the chart takes
+// them instead of reading every month again.
+std::vector<TrendPoint> HistoryView::_trend_months() const {
+    const LocalTime now = local_now();
+    if (ReadMark::take(now.year, now.month).unchanged_since(_last_read)) return trend_series(_shown);
+    return trend_series(get_month_overviews());
 }
 
 } // namespace paylune

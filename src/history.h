@@ -11,6 +11,7 @@
 #include "clock.h"
 #include "database.h"
 #include "screen_actions.h"
+#include "trend.h"
 
 class QLabel;
 class QScrollArea;
@@ -53,6 +54,7 @@ private:
     void _refresh();
     void _on_select();
     void _export();
+    std::vector<TrendPoint> _trend_months() const;
 
     std::optional<ScreenActions> _actions;
     std::vector<MonthRecord> _months;

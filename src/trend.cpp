@@ -80,6 +80,14 @@ std::vector<TrendPoint> trend_series(const std::vector<MonthOverview>& overviews
     return points;
 }
 
+std::vector<TrendPoint> trend_series(const std::vector<MonthListing>& listings) {
+    std::vector<TrendPoint> points;
+    points.reserve(listings.size());
+    for (auto l = listings.rbegin(); l != listings.rend(); ++l)
+        points.push_back({l->month.year, l->month.month, l->income, l->total_out, l->total_savings});
+    return points;
+}
+
 std::vector<CategoryTotal> get_category_totals(const TrendPoint& first, const TrendPoint& last) {
     Connection connection(db_path());
     connection.execute("PRAGMA foreign_keys = ON");

@@ -24,6 +24,9 @@ struct TrendPoint {
 /// The months of the overviews (newest first, as the store gives them) in calendar order, oldest
 /// first; only the newest `last` of them, or all when `last` is 0.
 std::vector<TrendPoint> trend_series(const std::vector<MonthOverview>& overviews, std::size_t last = 0);
+/// Every month of the listings (newest first, as the store gives them) in calendar order: the same
+/// points the months' overviews give, since the listings carry the same figures.
+std::vector<TrendPoint> trend_series(const std::vector<MonthListing>& listings);
 
 /// A category's outgoings over a range of months, counted as the months' total out counts them.
 struct CategoryTotal {

@@ -7,6 +7,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstddef>
+
 #include "app_style.h"
 #include "calendar.h"
 #include "categories.h"
@@ -62,8 +65,11 @@ QString share_text(double part, double whole) {
 
 } // namespace
 
-TrendDialog::TrendDialog(QWidget* parent, std::vector<MonthOverview> overviews)
-    : QDialog(parent), _overviews(std::move(overviews)) {
+TrendDialog::TrendDialog(QWidget* parent, const std::vector<MonthOverview>& overviews)
+    : TrendDialog(parent, trend_series(overviews)) {}
+
+TrendDialog::TrendDialog(QWidget* parent, std::vector<TrendPoint> months)
+    : QDialog(parent), _months(std::move(months)) {
     setObjectName("trend_dialog");
     _make_modal(this, QStringLiteral("Trend"), WIDTH, HEIGHT);
     theme::register_table_style("I");
@@ -121,7 +127,9 @@ QWidget* TrendDialog::_build_categories() {
 
 void TrendDialog::_show_range() {
     const int choice = std::max(0, _range->currentIndex());
-    const std::vector<TrendPoint> points = trend_series(_overviews, static_cast<std::size_t>(RANGES[choice]));
+    const std::size_t last = static_cast<std::size_t>(RANGES[choice]);
+    const std::size_t first = last == 0 ? 0 : _months.size() - std::min(last, _months.size());
+    const std::vector<TrendPoint> points(_months.begin() + static_cast<std::ptrdiff_t>(first), _months.end());
     std::vector<std::int64_t> months;
     std::vector<std::optional<double>> income, out, savings;
     QStringList hover;

@@ -21,7 +21,9 @@ class TrendDialog : public QDialog {
     Q_OBJECT
 public:
     /// The overviews as get_month_overviews gives them; the outgoings per category are read for each range.
-    TrendDialog(QWidget* parent, std::vector<MonthOverview> overviews);
+    TrendDialog(QWidget* parent, const std::vector<MonthOverview>& overviews);
+    /// Every month on record in calendar order, oldest first, as trend_series gives them.
+    TrendDialog(QWidget* parent, std::vector<TrendPoint> months);
 
     /// The months a range choice shows: 12, 24, or 0 for all.
     static constexpr int RANGES[] = {12, 24, 0};
@@ -32,7 +34,7 @@ private:
     void _show_range();
     void _show_categories(const std::vector<TrendPoint>& points);
 
-    std::vector<MonthOverview> _overviews;
+    std::vector<TrendPoint> _months;
     QComboBox* _range = nullptr;
     ChartWidget* _chart = nullptr;
     QLabel* _categories_title = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "test_store_fixture.h"
+#include "trend.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ void expect_figures_as_summaries() {
         EXPECT_TRUE(same_bits(overviews[i].summary.total_out, summary.total_out));
         EXPECT_TRUE(same_bits(overviews[i].summary.total_paid, summary.total_paid));
     }
+    // The trend charts the list's figures when it has them: the same points as from the overviews.
+    EXPECT_EQ(trend_series(listings), trend_series(overviews));
     // May adds its amounts in the order the entries were made, whichever index the read goes through.
     const MonthListing& may = listings[2];
     ASSERT_EQ(may.month.month, 5);

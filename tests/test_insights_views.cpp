@@ -20,6 +20,7 @@
 #include "month.h"
 #include "payment_history_dialog.h"
 #include "payments_manager.h"
+#include "support/raw_db.h"
 #include "trend.h"
 #include "trend_dialog.h"
 
@@ -89,6 +90,7 @@ private slots:
     void dashboard_due_tooltips_in_the_current_and_a_past_month();
     void trend_plots_every_month_as_its_summary_gives_it();
     void trend_on_an_empty_store();
+    void trend_after_a_write_shows_the_written_figures();
     void trend_store_failure_is_shown_and_opens_nothing();
     void trend_category_read_failure_is_shown_in_the_dialog();
 
@@ -309,6 +311,36 @@ void InsightsViewsTest::trend_plots_every_month_as_its_summary_gives_it() {
         &seen);
     view.show_trend();
     QVERIFY(seen);
+}
+
+// The trend takes the list's figures only while the file is as the list read it: a write since, by this
+// program or another, is charted.
+void InsightsViewsTest::trend_after_a_write_shows_the_written_figures() {
+    const MonthRecord april = open_month(2025, 4);
+    const MonthRecord may = open_month(2025, 5);
+    update_month_income(april.id, 1200);
+    update_month_income(may.id, 1300);
+    set_fixed_clock(on(2025, 5, 20));
+    HistoryView view;
+    const auto income_charted = [&view](int slot) {
+        QString income;
+        bool seen = false;
+        when_modal<TrendDialog>(
+            [&](TrendDialog* dialog) {
+                income = hover_over(dialog->findChild<ChartWidget*>("_chart"), slot).section('\n', 1, 1);
+            },
+            &seen);
+        view.show_trend();
+        if (!seen) qWarning("the trend did not open");
+        return income;
+    };
+    QCOMPARE(income_charted(1), QStringLiteral("Income: ") + money(1300));
+
+    update_month_income(may.id, 1450.5);
+    QCOMPARE(income_charted(1), QStringLiteral("Income: ") + money(1450.5));
+    RawConnection(db_path()).exec("UPDATE months SET income = 999.99 WHERE id = " + std::to_string(april.id));
+    QCOMPARE(income_charted(0), QStringLiteral("Income: ") + money(999.99));
+    QCOMPARE(income_charted(1), QStringLiteral("Income: ") + money(1450.5));
 }
 
 void InsightsViewsTest::trend_on_an_empty_store() {
