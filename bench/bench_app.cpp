@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,6 +34,7 @@
 #include "dialogs.h"
 #include "export_dialog.h"
 #include "history.h"
+#include "listings_read_ahead.h"
 #include "month_fill_dialog.h"
 #include "payment_history.h"
 #include "payment_history_dialog.h"
@@ -224,7 +226,24 @@ void step_seeded(benchmark::State& state, const Store& s, const std::string& nam
     }
 }
 
-template <bool first_time>
+/// What a first show finds of the history's listings read ahead after the window's first frame: left as
+/// the window left it, read to its end (as a user's first click finds it), or dropped (the show reads cold).
+enum class ReadAhead { as_left, ended, dropped };
+
+/// Delivers the window's events until its read ahead has ended; false when it has none, or none ends in
+/// the time a window that is never painted waits for it.
+bool read_ahead_ended(App& app) {
+    QElapsedTimer waited;
+    waited.start();
+    while (ListingsReadAhead* reader = ListingsReadAhead::of(app)) {
+        if (reader->wait()) return true;
+        if (waited.elapsed() > 3000) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return false;
+}
+
+template <bool first_time, ReadAhead read_ahead = ReadAhead::as_left>
 void show_screen(benchmark::State& state, const Store& s, const std::string& name, const char* key) {
     Window w(s.base, name, s.last);
     for (auto _ : state) {
@@ -232,6 +251,9 @@ void show_screen(benchmark::State& state, const Store& s, const std::string& nam
         if (first_time) w.open();
         w.app()._show("dashboard");
         w.settle();
+        if (read_ahead == ReadAhead::ended && !read_ahead_ended(w.app()))
+            throw std::runtime_error("the window read nothing ahead");
+        if (read_ahead == ReadAhead::dropped) delete ListingsReadAhead::of(w.app());
         state.ResumeTiming();
         w.app()._show(key);
         w.settle();
@@ -245,7 +267,10 @@ void payments_again(benchmark::State& st, const Store& s, const std::string& n) 
     show_screen<false>(st, s, n, "payments");
 }
 void history_first(benchmark::State& st, const Store& s, const std::string& n) {
-    show_screen<true>(st, s, n, "history");
+    show_screen<true, ReadAhead::ended>(st, s, n, "history");
+}
+void history_first_cold(benchmark::State& st, const Store& s, const std::string& n) {
+    show_screen<true, ReadAhead::dropped>(st, s, n, "history");
 }
 void history_again(benchmark::State& st, const Store& s, const std::string& n) {
     show_screen<false>(st, s, n, "history");
@@ -656,6 +681,7 @@ void register_app_benchmarks() {
                                                             {"show_payments_first", payments_first},
                                                             {"show_payments_again", payments_again},
                                                             {"show_history_first", history_first},
+                                                            {"show_history_first_cold", history_first_cold},
                                                             {"show_history_again", history_again},
                                                             {"show_dashboard_again", dashboard_again},
                                                             {"history_select", history_select},

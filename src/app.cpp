@@ -21,6 +21,7 @@
 #include "database.h"
 #include "focus_ring.h"
 #include "history.h"
+#include "listings_read_ahead.h"
 #include "message_box.h"
 #include "painted.h"
 #include "payments_manager.h"
@@ -184,6 +185,7 @@ App::App(const QString& logo_path, std::shared_future<QImage> shown_logo)
     // The logo's block, the sidebar's last, is built last: a logo read on another thread has had the
     // dashboard's build to get ready.
     _sidebar_column->addWidget(_build_bottom_block(_sidebar_column->parentWidget()));
+    ListingsReadAhead::start_after_first_frame(*this);
 }
 
 App::~App() = default;

@@ -400,8 +400,9 @@ std::vector<MonthOverview> get_month_overviews() {
     return overviews;
 }
 
-std::vector<MonthListing> get_month_listings() {
-    Connection connection = _conn();
+namespace {
+
+std::vector<MonthListing> listings_from(Connection& connection) {
     // The overviews' read without what the list leaves out: the notes and the amount paid, whose sum
     // costs a quarter of the read.
     Statement query(connection, sql("SELECT m.id, m.year, m.month, m.income, m.savings_from_previous, "
@@ -426,8 +427,7 @@ std::vector<MonthListing> get_month_listings() {
     return listings;
 }
 
-std::optional<StoreStamp> get_store_stamp() {
-    Connection connection = _conn();
+std::optional<StoreStamp> stamp_of(Connection& connection, const std::filesystem::path& path) {
     // A read under way holds the file's shared lock, so no commit can change the header while it is read.
     Statement hold(connection, "SELECT count(*) AS objects FROM sqlite_master");
     hold.step();
@@ -446,10 +446,34 @@ std::optional<StoreStamp> get_store_stamp() {
                std::uint32_t{header[offset + 2]} << 8 | std::uint32_t{header[offset + 3]};
     };
     std::error_code error;
-    const auto modified = std::filesystem::last_write_time(db_path(), error);
+    const auto modified = std::filesystem::last_write_time(path, error);
     if (error) return std::nullopt;
-    return StoreStamp{db_path().string(), word_at(24), word_at(28),
+    return StoreStamp{path.string(), word_at(24), word_at(28),
                       static_cast<std::int64_t>(modified.time_since_epoch().count())};
+}
+
+} // namespace
+
+std::vector<MonthListing> get_month_listings() {
+    Connection connection = _conn();
+    return listings_from(connection);
+}
+
+std::optional<StoreStamp> get_store_stamp() {
+    Connection connection = _conn();
+    return stamp_of(connection, db_path());
+}
+
+MarkedListings read_marked_listings(const std::filesystem::path& file, int year, int month) {
+    Connection connection(file, OpenMode::read_only);
+    // The read passes over each page once: a page cache of its default size (2 MiB) would only stay
+    // resident in the worker thread's heap once the read is done.
+    connection.execute("PRAGMA cache_size = -64");
+    // One read transaction: the stamp is the one of the file the listings come from.
+    connection.execute("BEGIN");
+    MarkedListings read{{stamp_of(connection, file), {year, month}}, listings_from(connection)};
+    connection.execute("COMMIT");
+    return read;
 }
 
 std::vector<MonthEntry> get_month_entries(std::int64_t month_id) {

@@ -67,6 +67,14 @@ struct ReadMark {
     bool unchanged_since(const ReadMark& earlier) const { return stamp && *this == earlier; }
     bool operator==(const ReadMark&) const = default;
 };
+/// The listings and the mark their read leaves, in one read of the file over a connection that only
+/// reads: it never creates a missing file nor runs what waits for the next read-write open, so it may run
+/// on another thread while the window uses the store. The month is the one current when it was asked for.
+struct MarkedListings {
+    ReadMark mark;
+    std::vector<MonthListing> listings;
+};
+MarkedListings read_marked_listings(const std::filesystem::path& file, int year, int month);
 /// The month's entries by category rank, day (no day first) and name.
 std::vector<MonthEntry> get_month_entries(std::int64_t month_id);
 std::int64_t add_month_entry(std::int64_t month_id, const std::string& name, double amount,

@@ -1,5 +1,6 @@
 #include "history.h"
 
+#include <QBrush>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -16,14 +17,19 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <numeric>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "categories.h"
 #include "clock.h"
 #include "export_dialog.h"
 #include "history_text.h"
 #include "laid_out_label.h"
+#include "listings_read_ahead.h"
 #include "message_box.h"
 #include "money.h"
 #include "store_guard.h"
@@ -90,6 +96,48 @@ QStringList row_texts(const MonthListing& listing, const QString& status) {
     return {month_title(listing.month), money(listing.income),        money(listing.total_out),
             money(listing.remaining),   money(listing.total_savings), status};
 }
+
+// A month's row of the list. It answers the roles every cell shares (alignment, colour) and the row's key
+// and tag from what it keeps, as the table's rows hold them, instead of storing them cell by cell: those
+// stores were most of the cost of filling the list.
+// What the cells of every row with one tag answer, made once for those rows: answered as stored values, so
+// that a paint or a size hint asking for them costs what it costs on any row.
+struct RowLook {
+    std::vector<QVariant> alignments;
+    QVariant foreground;
+    QVariant background;
+    QVariant tag;
+};
+
+class MonthRow : public QTreeWidgetItem {
+public:
+    MonthRow(qint64 id, const QStringList& texts, std::shared_ptr<const RowLook> look)
+        : QTreeWidgetItem(texts), _id(QString::number(id)), _look(std::move(look)) {}
+
+    QVariant data(int column, int role) const override {
+        if (_set_later.empty() || !_set_later.contains({column, role})) {
+            const bool in_row = column >= 0 && column < static_cast<int>(_look->alignments.size());
+            if (in_row && role == Qt::TextAlignmentRole)
+                return _look->alignments[static_cast<std::size_t>(column)];
+            if (in_row && role == Qt::ForegroundRole) return _look->foreground;
+            if (in_row && role == Qt::BackgroundRole && _look->background.isValid()) return _look->background;
+            if (column == 0 && role == Qt::UserRole) return _id;
+            if (column == 0 && role == theme::TAG_ROLE) return _look->tag;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    // A role set on the row later is answered as set, as on any other row.
+    void setData(int column, int role, const QVariant& value) override {
+        _set_later.insert({column, role});
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+private:
+    QVariant _id;
+    std::shared_ptr<const RowLook> _look;
+    std::set<std::pair<int, int>> _set_later;
+};
 
 bool same_bits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
@@ -262,7 +310,7 @@ void HistoryView::_read(bool always) {
     const ReadMark mark = ReadMark::take(now.year, now.month);
     if (always || !mark.unchanged_since(_last_read)) {
         // One read for every month: a household with decades on record still loads at once.
-        std::vector<MonthListing> listings = get_month_listings();
+        std::vector<MonthListing> listings = _listings_for(mark, always);
         const bool month_moved = mark.month != _last_read.month;
         _last_read = mark;
         if (month_moved || !same_listings(listings, _shown)) {
@@ -274,6 +322,17 @@ void HistoryView::_read(bool always) {
     }
     _unselect();
     _fit_list();
+}
+
+// The window's first read of the listings may have been made ahead of this show, on another thread: it is
+// taken when the file and the month are still as they were then. Any read here spends it.
+std::vector<MonthListing> HistoryView::_listings_for(const ReadMark& mark, bool always) {
+    if (ListingsReadAhead* reader = ListingsReadAhead::of(*window())) {
+        std::optional<std::vector<MonthListing>> ahead = reader->take(mark);
+        delete reader;
+        if (ahead && !always) return std::move(*ahead);
+    }
+    return get_month_listings();
 }
 
 // As a refill leaves the table: no month selected or current, the first rows in view.
@@ -318,11 +377,27 @@ void HistoryView::_refresh() {
 void HistoryView::_fill_table(std::vector<MonthListing> listings, const LocalTime& now) {
     _months.clear();
     _list->clear();
+    std::vector<QVariant> alignments;
+    for (int c = 0; c < _list->columnCount(); ++c)
+        alignments.push_back(
+            QVariant::fromValue(Qt::Alignment(QFlag(_list->headerItem()->textAlignment(c)))));
+    std::map<QString, std::shared_ptr<const RowLook>> looks;
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(listings.size()));
     for (const MonthListing& listing : listings) {
         _months.push_back(listing.month);
         const Standing standing = standing_of(listing.month, now);
-        theme::add_row(_list, listing.month.id, row_texts(listing, standing.status), standing.tag);
+        std::shared_ptr<const RowLook>& look = looks[standing.tag.name];
+        if (!look) {
+            const theme::RowTag& tag = standing.tag;
+            look = std::make_shared<const RowLook>(
+                RowLook{alignments, QBrush(tag.text),
+                        tag.background ? QVariant(QBrush(*tag.background)) : QVariant(), tag.name});
+        }
+        rows.append(new MonthRow(listing.month.id, row_texts(listing, standing.status), look));
     }
+    // One insertion for every row: the list announces its new rows once.
+    _list->addTopLevelItems(rows);
     _shown = std::move(listings);
 }
 

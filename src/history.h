@@ -46,6 +46,7 @@ private:
     QWidget* _build_split();
     QWidget* _build_detail_card(QWidget* parent);
     void _read(bool always);
+    std::vector<MonthListing> _listings_for(const ReadMark& mark, bool always);
     void _fill_table(std::vector<MonthListing> listings, const LocalTime& now);
     void _unselect();
     void _fit_list();

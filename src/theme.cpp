@@ -170,9 +170,26 @@ bool digits_drawn_alike(const QFont& font) {
     return true;
 }
 
+// FIGURE_NEIGHBOURS.contains(c), without a search of the string for each of a table's characters.
+bool is_figure_neighbour(QChar c) {
+    switch (c.unicode()) {
+    case u',':
+    case u'.':
+    case u'-':
+    case u'+':
+    case u'£':
+    case u' ':
+    case u'/':
+    case u':':
+        return true;
+    default:
+        return is_ascii_digit(c);
+    }
+}
+
 bool beside_figures(const QString& text, qsizetype at) {
-    const bool left = at == 0 || FIGURE_NEIGHBOURS.contains(text[at - 1]);
-    const bool right = at + 1 == text.size() || FIGURE_NEIGHBOURS.contains(text[at + 1]);
+    const bool left = at == 0 || is_figure_neighbour(text[at - 1]);
+    const bool right = at + 1 == text.size() || is_figure_neighbour(text[at + 1]);
     return left && right;
 }
 
