@@ -1,45 +1,21 @@
 #include "workbook_loader.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
-#include <string>
 
 #include "data_location.h"
 #include "export.h"
-
-#ifndef PAYLUNE_MODULE_SUBDIR
-#error "PAYLUNE_MODULE_SUBDIR names the installed module folder relative to the program's folder"
-#endif
+#include "module_loader.h"
 
 namespace paylune::report {
 namespace fs = std::filesystem;
 
 std::vector<fs::path> workbook_module_candidates(const fs::path& program_folder) {
-    return {program_folder / WORKBOOK_MODULE_FILE,
-            (program_folder / PAYLUNE_MODULE_SUBDIR / WORKBOOK_MODULE_FILE).lexically_normal()};
+    return module_candidates(program_folder, WORKBOOK_MODULE_FILE);
 }
 
 namespace {
 
 const char* const CANNOT = "Cannot write the workbook: ";
-
-WriteWorkbook open_module(const fs::path& module) {
-    void* library = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* reason = ::dlerror();
-        throw ExportError(CANNOT + std::string("its module ") + module.string() + " could not be loaded (" +
-                          (reason ? reason : "no reason given") + ").");
-    }
-    void* entry = ::dlsym(library, WORKBOOK_ENTRY_POINT);
-    if (!entry) {
-        ::dlclose(library);
-        throw ExportError(CANNOT + std::string("its module ") + module.string() +
-                          " belongs to another version of Paylune.");
-    }
-    // The library stays open: the entry point is used for the rest of the process.
-    return reinterpret_cast<WriteWorkbook>(entry);
-}
 
 } // namespace
 
@@ -48,16 +24,11 @@ WriteWorkbook workbook_writer() {
     static WriteWorkbook loaded = nullptr;
     const std::lock_guard lock(guard);
     if (loaded) return loaded;
-    const std::vector<fs::path> candidates = workbook_module_candidates(program_folder(""));
-    for (const fs::path& module : candidates) {
-        std::error_code error;
-        if (!fs::exists(module, error)) continue;
-        loaded = open_module(module);
-        return loaded;
-    }
-    throw ExportError(CANNOT + std::string("its module ") + WORKBOOK_MODULE_FILE + " is missing (looked in " +
-                      candidates.front().parent_path().string() + " and " +
-                      candidates.back().parent_path().string() + "). Install Paylune again to restore it.");
+    const ModuleEntry opened = open_module_entry(workbook_module_candidates(program_folder("")),
+                                                 WORKBOOK_MODULE_FILE, WORKBOOK_ENTRY_POINT);
+    if (!opened.entry) throw ExportError(CANNOT + opened.problem);
+    loaded = reinterpret_cast<WriteWorkbook>(opened.entry);
+    return loaded;
 }
 
 } // namespace paylune::report
