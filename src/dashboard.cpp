@@ -385,14 +385,17 @@ void DashboardView::_refresh_tree() {
     _tree->clear();
     int paid = 0;
     const LocalTime today = local_now();
+    std::vector<theme::TableRow> rows;
+    rows.reserve(_entries.size());
     for (const MonthEntry& entry : _entries) {
         if (entry.paid()) ++paid;
-        QTreeWidgetItem* row =
-            theme::add_row(_tree, entry.id, row_texts_for(entry), entry.paid() ? PAID_TAG : UNPAID_TAG);
+        theme::TableRow row{entry.id, row_texts_for(entry), entry.paid() ? &PAID_TAG : &UNPAID_TAG, {}};
         const QString due = q(due_text(entry, _year, _month, today).value_or(""));
         for (int c = 0; c < _tree->columnCount(); ++c)
-            row->setToolTip(c, due);
+            row.tooltips.emplace_back(c, due);
+        rows.push_back(std::move(row));
     }
+    theme::add_rows(_tree, rows, UNPAID_TAG);
     theme::refit_columns(_tree);
     _status_lbl->setText(QStringLiteral("%1 of %2 paid").arg(paid).arg(_entries.size()));
 }

@@ -9,6 +9,9 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <algorithm>
+#include <iterator>
+
 namespace paylune::theme {
 namespace {
 
@@ -82,6 +85,21 @@ bool paints_nothing(const QWidget* widget) {
            frame->frameShape() == QFrame::NoFrame;
 }
 
+// Whether a rectangle lies where a rounded fill of the area is its colour and nothing else: inside the
+// area and outside the squares its corners' quarter circles are drawn in (beyond them the outline's
+// straight edges lie on pixel borders, so every pixel there is wholly covered).
+bool clear_of_corners(const QRect& area, int radius, const QRect& placed) {
+    if (!area.contains(placed)) return false;
+    const QRect corners[] = {
+        QRect(area.left(), area.top(), radius, radius),
+        QRect(area.right() - radius + 1, area.top(), radius, radius),
+        QRect(area.left(), area.bottom() - radius + 1, radius, radius),
+        QRect(area.right() - radius + 1, area.bottom() - radius + 1, radius, radius),
+    };
+    return std::none_of(std::begin(corners), std::end(corners),
+                        [&](const QRect& corner) { return corner.intersects(placed); });
+}
+
 } // namespace
 
 bool has_emoji(const QString& text) {
@@ -94,11 +112,9 @@ std::optional<QColor> plain_background(const QWidget* widget) {
     for (const QWidget* above = widget->parentWidget(); above; above = above->parentWidget()) {
         if (const auto* frame = dynamic_cast<const FillFrame*>(above)) {
             if (frame->fill().alpha() != 255) return std::nullopt;
-            // Only inside the rounded corners is the frame's colour all there is.
-            const QRect inner =
-                frame->rect().adjusted(frame->radius(), frame->radius(), -frame->radius(), -frame->radius());
             const QRect placed(widget->mapTo(frame, QPoint(0, 0)), widget->size());
-            if (frame->radius() > 0 && !inner.contains(placed)) return std::nullopt;
+            if (frame->radius() > 0 && !clear_of_corners(frame->rect(), frame->radius(), placed))
+                return std::nullopt;
             return frame->fill();
         }
         if (!paints_nothing(above)) return std::nullopt;

@@ -93,7 +93,8 @@ private:
     mutable QSize _measured;
 };
 
-/// The colour of the FillFrame the widget stands on when nothing between them paints; none otherwise.
+/// The colour of the FillFrame the widget stands on when nothing between them paints and the widget is
+/// clear of the frame's rounded corners; none otherwise.
 std::optional<QColor> plain_background(const QWidget* widget);
 
 /// Number of pictures of emoji texts made so far (each one decodes the emoji once).

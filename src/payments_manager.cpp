@@ -249,14 +249,18 @@ void PaymentsManagerView::_fill(const LocalTime& today) {
     _tree->clear();
     double total = 0;
     int active_count = 0;
+    std::vector<theme::TableRow> rows;
+    rows.reserve(_payments.size());
     for (const RecurringPayment& payment : _payments) {
-        QTreeWidgetItem* row =
-            theme::add_row(_tree, payment.id, cell_texts(payment), tag_for(payment, today));
-        row->setToolTip(BALANCE_COLUMN, projection_tooltip(payment, today));
+        rows.push_back({payment.id,
+                        cell_texts(payment),
+                        &tag_for(payment, today),
+                        {{BALANCE_COLUMN, projection_tooltip(payment, today)}}});
         if (!is_active(payment)) continue;
         total += payment.amount;
         ++active_count;
     }
+    theme::add_rows(_tree, rows, ACTIVE_TAG);
     theme::refit_columns(_tree);
     _info_lbl->setText(status_text(active_count, total));
 }

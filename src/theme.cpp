@@ -2,6 +2,7 @@
 
 #include "app_style.h"
 #include "painted.h"
+#include "plain_cell.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
@@ -486,24 +488,34 @@ QTreeWidgetItem* add_row(QTreeWidget* tree, qint64 id, const QStringList& texts,
     return item;
 }
 
-// The rows of one shape are cloned from the first, its alignments and colours set once, and the table
-// takes them all in one insertion.
+// Rows of one tag and number of cells are cloned from one first made for them, its alignments and colours
+// set once, and the table takes them all in one insertion: setting a cell of a row in the table would tell
+// the view of each change.
 void add_rows(QTreeWidget* tree, const std::vector<TableRow>& rows, const RowTag& tag) {
     if (rows.empty()) return;
+    struct Shape {
+        const RowTag* tag;
+        qsizetype cells;
+        std::unique_ptr<QTreeWidgetItem> first;
+    };
+    std::vector<Shape> shapes;
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
-    QTreeWidgetItem* first = new_row_item(tree, rows.front().id, rows.front().texts, tag);
-    items << first;
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        const TableRow& row = rows[r];
-        if (row.texts.size() != rows.front().texts.size()) {
-            items << new_row_item(tree, row.id, row.texts, tag);
-            continue;
-        }
-        QTreeWidgetItem* item = first->clone();
+    for (const TableRow& row : rows) {
+        const RowTag* row_tag = row.tag ? row.tag : &tag;
+        auto shape = std::find_if(shapes.begin(), shapes.end(), [&](const Shape& known) {
+            return known.tag == row_tag && known.cells == row.texts.size();
+        });
+        if (shape == shapes.end())
+            shape = shapes.insert(shapes.end(), {row_tag, row.texts.size(),
+                                                 std::unique_ptr<QTreeWidgetItem>(
+                                                     new_row_item(tree, row.id, row.texts, *row_tag))});
+        QTreeWidgetItem* item = shape->first->clone();
         item->setData(0, Qt::UserRole, QString::number(row.id));
         for (int c = 0; c < row.texts.size(); ++c)
             item->setText(c, row.texts[c]);
+        for (const auto& [column, tip] : row.tooltips)
+            item->setToolTip(column, tip);
         items << item;
     }
     tree->addTopLevelItems(items);
@@ -551,6 +563,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 void RowDelegate::paint_cell(QPainter* painter, QStyleOptionViewItem& opt, const QBrush& full) const {
     if (full.style() != Qt::NoBrush) painter->fillRect(opt.rect, full);
     opt.rect.adjust(_inset, 0, -_inset, 0);
+    if (draw_plain_cell(painter, opt)) return;
     const QWidget* widget = opt.widget;
     (widget ? widget->style() : QApplication::style())
         ->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);

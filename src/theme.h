@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "column_widths.h"
@@ -179,12 +180,16 @@ struct RowTag {
 };
 /// Adds a row at the end of the table, keyed by id, with its texts and one tag.
 QTreeWidgetItem* add_row(QTreeWidget* tree, qint64 id, const QStringList& texts, const RowTag& tag);
-/// One row of a table filled at once: its id key and its texts.
+/// One row of a table filled at once: its id key, its texts, its own tag when not the table's, and the
+/// tooltips of some of its cells (by column).
 struct TableRow {
     qint64 id = 0;
     QStringList texts;
+    const RowTag* tag = nullptr;
+    std::vector<std::pair<int, QString>> tooltips = {};
 };
-/// Adds the rows at the end of the table, each as add_row would add it, in one insertion.
+/// Adds the rows at the end of the table, each as add_row would add it (tagged with its own tag or else
+/// with `tag`) and then given its tooltips, in one insertion.
 void add_rows(QTreeWidget* tree, const std::vector<TableRow>& rows, const RowTag& tag);
 /// The id key of the selected row, when one is selected and its key reads as a whole number.
 std::optional<qint64> selected_row_id(const QTreeWidget* tree);

@@ -26,7 +26,27 @@ class TestTableRows : public QObject {
     Q_OBJECT
 private slots:
     void rows_added_at_once_match_rows_added_one_by_one();
+    void rows_of_their_own_tags_and_tooltips_match_rows_added_one_by_one();
 };
+
+namespace {
+
+void compare_every_role(const QTreeWidget* expected_tree, const QTreeWidget* actual_tree) {
+    const QAbstractItemModel* expected = expected_tree->model();
+    const QAbstractItemModel* actual = actual_tree->model();
+    QCOMPARE(actual->rowCount(), expected->rowCount());
+    for (int r = 0; r < expected->rowCount(); ++r) {
+        for (int c = 0; c < expected->columnCount(); ++c) {
+            const QMap<int, QVariant> want = expected->itemData(expected->index(r, c));
+            const QMap<int, QVariant> got = actual->itemData(actual->index(r, c));
+            QCOMPARE(got.keys(), want.keys());
+            for (int role : want.keys())
+                QCOMPARE(got.value(role), want.value(role));
+        }
+    }
+}
+
+} // namespace
 
 void TestTableRows::rows_added_at_once_match_rows_added_one_by_one() {
     theme::register_table_style("T");
@@ -61,6 +81,36 @@ void TestTableRows::rows_added_at_once_match_rows_added_one_by_one() {
              QStringLiteral("1234567890123"));
     theme::add_rows(at_once.tree, {}, tag); // nothing to add changes nothing
     QCOMPARE(at_once.tree->topLevelItemCount(), static_cast<int>(rows.size()));
+}
+
+// The payments' and the dashboard's rows: tags differing row by row, a tooltip on one cell (empty for some
+// rows) or on every cell, a first row with tooltips the rows cloned after it must not take.
+void TestTableRows::rows_of_their_own_tags_and_tooltips_match_rows_added_one_by_one() {
+    theme::register_table_style("T");
+    QWidget parent;
+    theme::TableCard one_by_one = theme::make_table_card(&parent, "_one_by_one", columns(), "T");
+    theme::TableCard at_once = theme::make_table_card(&parent, "_at_once", columns(), "T");
+    const theme::RowTag active{QStringLiteral("active"), QColor("#e2e8f0"), std::nullopt};
+    const theme::RowTag inactive{QStringLiteral("inactive"), QColor("#475569"), QColor("#0d0d1a")};
+    const std::vector<theme::TableRow> rows = {
+        {5, {"Mortgage 🏠", "£950.00", "Day 1"}, &inactive, {{1, "Paid off in 3 months"}}},
+        {6, {"Petrol ⛽", "£60.00", "—"}, nullptr, {{1, ""}}},
+        {7, {"Gym", "£25.00", "Day 9"}, &inactive, {}},
+        {8,
+         {"Phone", "£12.50", "Day 3"},
+         &active,
+         {{0, "Due in 2 days"}, {1, "Due in 2 days"}, {2, "Due in 2 days"}}},
+        {9, {"Water", "£30.00"}, &inactive, {{2, "past the texts"}}},
+        {10, {"Broadband", "£28.00", "Day 20"}, nullptr, {{0, "Overdue"}}},
+    };
+    for (const theme::TableRow& row : rows) {
+        QTreeWidgetItem* item =
+            theme::add_row(one_by_one.tree, row.id, row.texts, row.tag ? *row.tag : active);
+        for (const auto& [column, tip] : row.tooltips)
+            item->setToolTip(column, tip);
+    }
+    theme::add_rows(at_once.tree, rows, active);
+    compare_every_role(one_by_one.tree, at_once.tree);
 }
 
 QTEST_MAIN(TestTableRows)
