@@ -2,7 +2,8 @@
 // A table cell of one line of plain text drawn as the program's style draws an item view's cell, with its
 // text laid out once. The style lays a cell's text out five times: for each of the three rectangles of the
 // cell (check box, icon, text), to test whether it must be cut with an ellipsis, and to draw it; shaping
-// the text is most of a table's paint.
+// the text is most of a table's paint. Each text is laid out once for its font, alignment and cell size and
+// kept for the run (the last 512), as the same texts fill many cells and come back on every repaint.
 
 class QPainter;
 class QStyleOptionViewItem;

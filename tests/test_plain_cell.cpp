@@ -1,5 +1,6 @@
 // A cell of plain text drawn with its text laid out once gives the very pixels the style's own drawing of
-// the cell gives, in every state and alignment a table shows; what it cannot draw so it leaves to the style.
+// the cell gives, in every state and alignment a table shows, drawn afresh or from the kept layout of the
+// same text; what it cannot draw so it leaves to the style.
 
 #include <QtTest>
 
@@ -68,6 +69,10 @@ void PlainCellTest::plain_text_is_drawn_as_the_style_draws_it() {
         {"£-9,999,999.99", Qt::AlignRight | Qt::AlignVCenter, 40, SHOWN | QStyle::State_Selected, false},
         {"two\nlines", Qt::AlignLeft | Qt::AlignVCenter, 150, SHOWN, false},
         {"", Qt::AlignLeft | Qt::AlignVCenter, 150, SHOWN, false},
+        // Texts seen above in cells of other sizes and states.
+        {"Council tax", Qt::AlignLeft | Qt::AlignVCenter, 70, SHOWN, false},
+        {"Council tax", Qt::AlignRight | Qt::AlignVCenter, 150, SHOWN | QStyle::State_Selected, true},
+        {"£1,234.56", Qt::AlignRight | Qt::AlignVCenter, 96, QStyle::State_Enabled, true},
     };
     for (const Cell& cell : cells) {
         tree->clear();
@@ -89,16 +94,20 @@ void PlainCellTest::plain_text_is_drawn_as_the_style_draws_it() {
         QPainter style_painter(&by_style);
         tree->style()->drawControl(QStyle::CE_ItemViewItem, &option, &style_painter, tree);
         style_painter.end();
-        QImage laid_out_once = blank(size);
-        QPainter once_painter(&laid_out_once);
-        const bool drawn = theme::draw_plain_cell(&once_painter, option);
-        once_painter.end();
+        // The second drawing takes the text as the first laid it out.
+        for (int time = 0; time < 2; ++time) {
+            QImage laid_out_once = blank(size);
+            QPainter once_painter(&laid_out_once);
+            const bool drawn = theme::draw_plain_cell(&once_painter, option);
+            once_painter.end();
 
-        QCOMPARE(drawn, cell.plain);
-        if (drawn)
-            QVERIFY2(laid_out_once == by_style, qPrintable(cell.text));
-        else
-            QVERIFY2(laid_out_once == blank(size), qPrintable(cell.text)); // nothing drawn, the style's turn
+            QCOMPARE(drawn, cell.plain);
+            if (drawn)
+                QVERIFY2(laid_out_once == by_style, qPrintable(cell.text));
+            else
+                QVERIFY2(laid_out_once == blank(size),
+                         qPrintable(cell.text)); // nothing drawn: the style's turn
+        }
     }
 }
 
