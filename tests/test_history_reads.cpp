@@ -109,7 +109,7 @@ TEST_F(HistoryReadsTest, EveryPaymentsHistoryAndTheTotalsMatchWhatTheStatementsI
         SCOPED_TRACE(payment);
         EXPECT_EQ(get_payment_history(payment).months, history_in_sql(payment));
     }
-    EXPECT_EQ(get_payment_history(rent).months.size(), 6u);
+    EXPECT_EQ(get_payment_history(rent).months.size(), 7u); // four months seeded, three added, none of 999
     EXPECT_EQ(by_category(get_category_totals({2024, 12}, {2026, 4})), totals_in_sql());
     EXPECT_EQ(by_category(get_category_totals_kept({2024, 12}, {2026, 4})), totals_in_sql());
 }
