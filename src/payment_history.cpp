@@ -15,10 +15,11 @@ namespace {
 // Every entry that came from the payment, by seeding or by copying forward. A scan of the entries (there is
 // no index on the payment id): the pages are mapped rather than copied into a page cache that is dropped
 // with the connection, and the months are joined here from one ordered read of them, so the scan hands its
-// rows straight back, without a seek per row into the months or a sort of the rows.
+// rows straight back, without a seek per row into the months or a sort of the rows. Only a whole number
+// can name a month, as only a whole number matched one in the join.
 constexpr std::string_view PAYMENT_ENTRIES_SELECT =
     "SELECT month_id, id, amount, amount_paid, is_paid, date_paid, day_of_month "
-    "FROM month_entries WHERE recurring_payment_id = ?";
+    "FROM month_entries WHERE recurring_payment_id = ? AND typeof(month_id) = 'integer'";
 enum EntryColumn { MONTH_ID, ENTRY_ID, AMOUNT, AMOUNT_PAID, IS_PAID, DATE_PAID, DAY_OF_MONTH };
 
 // Newest first, as the history lists them; (year, month) is unique, so this order leaves no ties.

@@ -123,9 +123,11 @@ double counted_amount(sqlite3_value** arguments) {
     return sqlite3_value_double(paid_amount ? paid : arguments[SCAN_AMOUNT]);
 }
 
-// The scan's step: keeps the entries of the range's months (a missing category is the empty key).
+// The scan's step: keeps the entries of the range's months (a missing category is the empty key). Only a
+// whole number names a month, as only a whole number is found among the month ids through the index.
 void gather_counted_entry(sqlite3_context* context, int, sqlite3_value** arguments) {
     auto& scan = *static_cast<EntryScan*>(sqlite3_user_data(context));
+    if (sqlite3_value_type(arguments[SCAN_MONTH_ID]) != SQLITE_INTEGER) return;
     const std::int64_t month_id = sqlite3_value_int64(arguments[SCAN_MONTH_ID]);
     if (!std::binary_search(scan.month_ids.begin(), scan.month_ids.end(), month_id)) return;
     try {

@@ -86,7 +86,8 @@ protected:
 };
 
 // Months shown out of calendar order and across years, two entries of the payment in one month, an entry
-// of a month no longer on record, and stored values of every kind in the columns read.
+// of a month no longer on record or of no month at all, and stored values of every kind in the columns
+// read.
 TEST_F(HistoryReadsTest, EveryPaymentsHistoryAndTheTotalsMatchWhatTheStatementsInSqlGave) {
     const std::int64_t rent =
         add_recurring_payment("Rent", 950, "direct_debit", 1, std::nullopt, std::nullopt, 0, "");
@@ -104,6 +105,8 @@ TEST_F(HistoryReadsTest, EveryPaymentsHistoryAndTheTotalsMatchWhatTheStatementsI
     insert(april.id, card, "0.3", "0.7", "2", "'variable'", "'not a date'");
     insert(april.id, card, "1", "NULL", "NULL", "''");
     insert(999, rent, "7", "7", "1", "'direct_debit'"); // its month is not on record
+    RawDb(file()).exec("INSERT INTO month_entries (month_id, recurring_payment_id, name, amount) VALUES (" +
+                       std::to_string(january.id) + ".5, " + std::to_string(rent) + ", 'Between', 3)");
 
     for (const std::int64_t payment : {rent, card, card + 1}) {
         SCOPED_TRACE(payment);
