@@ -464,6 +464,10 @@ std::optional<StoreStamp> get_store_stamp() {
     return stamp_of(connection, db_path());
 }
 
+std::optional<StoreStamp> get_store_stamp(Connection& connection) {
+    return stamp_of(connection, db_path());
+}
+
 MarkedListings read_marked_listings(const std::filesystem::path& file, int year, int month) {
     Connection connection(file, OpenMode::read_only);
     // The read passes over each page once: a page cache of its default size (2 MiB) would only stay
