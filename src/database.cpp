@@ -117,31 +117,20 @@ MonthRecord read_month(const Statement& row) {
             row.optional_text("notes")};
 }
 
+// Entries and payments are read in their hundreds a screen: their columns are taken by their places in
+// ENTRY_SELECT and PAYMENT_SELECT, the only statements whose rows these read, not looked up by name.
 MonthEntry read_entry(const Statement& row) {
-    return {row.int64("id"),
-            row.int64("month_id"),
-            row.optional_int64("recurring_payment_id"),
-            row.text("name"),
-            row.real("amount"),
-            row.optional_real("amount_paid"),
-            row.optional_text("category"),
-            row.optional_int64("day_of_month"),
-            row.optional_int64("is_paid"),
-            row.optional_text("date_paid"),
-            row.optional_text("notes")};
+    return {row.int64_at(0),         row.int64_at(1),          row.optional_int64_at(2),
+            row.text_at(3),          row.real_at(4),           row.optional_real_at(5),
+            row.optional_text_at(6), row.optional_int64_at(7), row.optional_int64_at(8),
+            row.optional_text_at(9), row.optional_text_at(10)};
 }
 
 RecurringPayment read_payment(const Statement& row) {
-    return {row.int64("id"),
-            row.text("name"),
-            row.real("amount"),
-            row.optional_text("category"),
-            row.optional_int64("day_of_month"),
-            row.optional_text("start_month"),
-            row.optional_text("end_month"),
-            row.optional_real("outstanding_balance"),
-            row.optional_text("notes"),
-            row.optional_int64("is_active")};
+    return {row.int64_at(0),         row.text_at(1),           row.real_at(2),
+            row.optional_text_at(3), row.optional_int64_at(4), row.optional_text_at(5),
+            row.optional_text_at(6), row.optional_real_at(7),  row.optional_text_at(8),
+            row.optional_int64_at(9)};
 }
 
 void ensure_folder(const std::filesystem::path& folder) {

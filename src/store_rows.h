@@ -26,9 +26,11 @@ inline constexpr std::string_view APPLIES_TO_MONTH_KEY =
 std::string key_of_month(std::int64_t year, std::int64_t month);
 /// "SELECT <every month_entries column> FROM month_entries "; the caller adds WHERE and ORDER BY.
 std::string_view entry_select();
+/// An entry from a row of a statement made from entry_select(), whose columns it takes by their places.
 MonthEntry entry_from(const Statement& row);
 /// "SELECT <every recurring_payments column> FROM recurring_payments "; the caller adds WHERE and ORDER BY.
 std::string_view payment_select();
+/// A payment from a row of a statement made from payment_select(), whose columns it takes by their places.
 RecurringPayment payment_from(const Statement& row);
 
 } // namespace paylune::store
