@@ -16,6 +16,7 @@
 #include <QPixmapCache>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -23,7 +24,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 #include <stdexcept>
 
 namespace paylune::theme {
@@ -373,7 +373,9 @@ int cell_text_margins(const QTreeWidget* tree) {
 
 int widest_text_advance(const QFont& font, const QStringList& texts) {
     const bool alike = digits_drawn_alike(font);
-    std::set<QString> shapes;
+    // Hashed: a list's hundreds of cells come down to a few shapes, each measured once.
+    QSet<QString> shapes;
+    shapes.reserve(texts.size());
     for (const QString& text : texts)
         shapes.insert(alike ? figure_shape(text) : text);
     const QFontMetricsF metrics(font);
