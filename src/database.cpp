@@ -532,12 +532,12 @@ std::vector<MonthListing> listings_from(Connection& connection) {
     std::vector<MonthListing> listings;
     while (months.step()) {
         MonthListing listing;
-        listing.month = {months.int64("id"),
-                         months.int64("year"),
-                         months.int64("month"),
-                         months.optional_real("income"),
-                         months.optional_real("savings_from_previous"),
-                         months.optional_int64("is_closed"),
+        listing.month = {months.int64_at(0),
+                         months.int64_at(1),
+                         months.int64_at(2),
+                         months.optional_real_at(3),
+                         months.optional_real_at(4),
+                         months.optional_int64_at(5),
                          std::nullopt};
         listings.push_back(std::move(listing));
     }
@@ -591,6 +591,10 @@ std::vector<MonthListing> get_month_listings() {
 
 std::optional<StoreStamp> get_store_stamp() {
     Connection connection = _conn();
+    return stamp_of(connection, db_path());
+}
+
+std::optional<StoreStamp> get_store_stamp(Connection& connection) {
     return stamp_of(connection, db_path());
 }
 

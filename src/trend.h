@@ -38,6 +38,9 @@ struct CategoryTotal {
 /// The outgoings per category over the months on record from `first` to `last` (inclusive), by
 /// category rank and then key; one store call. Categories without an entry in the range are left out.
 std::vector<CategoryTotal> get_category_totals(const TrendPoint& first, const TrendPoint& last);
+/// The same, but a range read before is not read again while the file's stamp is the one of that read
+/// (a file without a stamp is always read).
+std::vector<CategoryTotal> get_category_totals_kept(const TrendPoint& first, const TrendPoint& last);
 
 /// Round steps for a value axis over low to high and 0: about max_ticks steps of 1, 2, 2.5 or 5 times a
 /// power of ten, 0 among them, the first at or below low and the last at or above high.

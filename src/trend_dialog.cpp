@@ -157,7 +157,7 @@ void TrendDialog::_show_categories(const std::vector<TrendPoint>& points) {
                                    .arg(point_title(points.front()), point_title(points.back()))
                                    .arg(points.size()));
     std::vector<CategoryTotal> totals;
-    if (!run_store_action(this, [&] { totals = get_category_totals(points.front(), points.back()); })) {
+    if (!run_store_action(this, [&] { totals = get_category_totals_kept(points.front(), points.back()); })) {
         _categories_title->setText(QStringLiteral("Outgoings per category could not be read"));
         return;
     }
