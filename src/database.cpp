@@ -594,8 +594,8 @@ std::optional<StoreStamp> get_store_stamp() {
     return stamp_of(connection, db_path());
 }
 
-std::optional<StoreStamp> get_store_stamp(Connection& connection) {
-    return stamp_of(connection, db_path());
+std::optional<StoreStamp> get_store_stamp(Connection& connection, const std::filesystem::path& file) {
+    return stamp_of(connection, file);
 }
 
 MarkedListings read_marked_listings(const std::filesystem::path& file, int year, int month) {
