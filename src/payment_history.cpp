@@ -13,10 +13,10 @@ namespace paylune {
 namespace {
 
 // Every entry that came from the payment, by seeding or by copying forward. A scan of the entries (there is
-// no index on the payment id): the pages are mapped rather than copied into a page cache that is dropped
-// with the connection, and the months are joined here from one ordered read of them, so the scan hands its
-// rows straight back, without a seek per row into the months or a sort of the rows. Only a whole number
-// can name a month, as only a whole number matched one in the join.
+// no index on the payment id); the months are joined here from one ordered read of them, so the scan hands
+// its rows straight back, without a seek per row into the months or a sort of the rows. Only a whole number
+// can name a month, as only a whole number matched one in the join. The file is read, not memory-mapped:
+// a read error on a mapped file is a signal that ends the program, where a read reports it.
 constexpr std::string_view PAYMENT_ENTRIES_SELECT =
     "SELECT month_id, id, amount, amount_paid, is_paid, date_paid, day_of_month "
     "FROM month_entries WHERE recurring_payment_id = ? AND typeof(month_id) = 'integer'";
@@ -25,9 +25,6 @@ enum EntryColumn { MONTH_ID, ENTRY_ID, AMOUNT, AMOUNT_PAID, IS_PAID, DATE_PAID, 
 // Newest first, as the history lists them; (year, month) is unique, so this order leaves no ties.
 constexpr std::string_view MONTHS_NEWEST_FIRST_SELECT =
     "SELECT id, year, month FROM months ORDER BY year DESC, month DESC";
-
-// Enough for a century of months on record; the scan maps no more of the file than it has.
-constexpr std::string_view MAP_THE_FILE = "PRAGMA mmap_size = 268435456";
 
 struct MonthPlace {
     std::int64_t id = 0;
@@ -141,7 +138,6 @@ PaymentHistorySummary summarise_payment_history(const std::vector<PaymentMonth>&
 
 PaymentHistory get_payment_history(std::int64_t recurring_payment_id) {
     Connection connection = open_store();
-    connection.execute(MAP_THE_FILE);
     // One read transaction: the months and the entries are of the same state of the file.
     connection.execute("BEGIN");
     PaymentHistory history;

@@ -51,10 +51,6 @@ constexpr std::string_view ENTRIES_SCAN_SELECT =
     "FROM month_entries NOT INDEXED";
 enum ScanArgument { SCAN_MONTH_ID, SCAN_CATEGORY, SCAN_IS_PAID, SCAN_AMOUNT_PAID, SCAN_AMOUNT };
 
-// The pass maps the file's pages rather than copying each into a page cache dropped with the connection;
-// enough for a century of months on record, and no more is mapped than the file has.
-constexpr std::string_view MAP_THE_FILE = "PRAGMA mmap_size = 268435456";
-
 std::string_view text_argument(sqlite3_value* value) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
     return {text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(value))};
@@ -161,7 +157,6 @@ std::vector<CategoryTotal> totals_through_scan(Connection& connection, std::vect
     EntryScan scan;
     scan.month_ids = std::move(month_ids);
     register_aggregate(connection, "gather_counted_entry", 5, &scan, gather_counted_entry);
-    connection.execute(MAP_THE_FILE);
     Statement query(connection, ENTRIES_SCAN_SELECT);
     while (query.step()) {
     }
@@ -251,6 +246,22 @@ KeptTotals& kept_totals() {
     return kept;
 }
 
+// The totals of the range, kept or read over `connection` in one read transaction, so the stamp kept with
+// them is the one of the state of the file they come from.
+std::vector<CategoryTotal> kept_category_totals(Connection& connection, const std::filesystem::path& file,
+                                                const TrendPoint& first, const TrendPoint& last) {
+    const std::int64_t from = month_index(first.year, first.month);
+    const std::int64_t to = month_index(last.year, last.month);
+    connection.execute("BEGIN");
+    const std::optional<StoreStamp> stamp = get_store_stamp(connection, file);
+    std::optional<std::vector<CategoryTotal>> totals;
+    if (stamp) totals = kept_totals().find(*stamp, from, to);
+    if (!totals) totals = read_category_totals(connection, from, to);
+    connection.execute("COMMIT");
+    if (stamp) kept_totals().keep(*stamp, from, to, *totals);
+    return *totals;
+}
+
 double nice_step(double raw) {
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     for (double factor : {1.0, 2.0, 2.5, 5.0, 10.0}) {
@@ -288,18 +299,18 @@ std::vector<CategoryTotal> get_category_totals(const TrendPoint& first, const Tr
 }
 
 std::vector<CategoryTotal> get_category_totals_kept(const TrendPoint& first, const TrendPoint& last) {
-    const std::int64_t from = month_index(first.year, first.month);
-    const std::int64_t to = month_index(last.year, last.month);
     Connection connection = open_store();
-    // One read transaction: the stamp is the one of the state of the file the totals come from.
-    connection.execute("BEGIN");
-    const std::optional<StoreStamp> stamp = get_store_stamp(connection);
-    std::optional<std::vector<CategoryTotal>> totals;
-    if (stamp) totals = kept_totals().find(*stamp, from, to);
-    if (!totals) totals = read_category_totals(connection, from, to);
-    connection.execute("COMMIT");
-    if (stamp) kept_totals().keep(*stamp, from, to, *totals);
-    return *totals;
+    return kept_category_totals(connection, db_path(), first, last);
+}
+
+void keep_category_totals_ahead(const std::filesystem::path& file, const TrendPoint& first,
+                                const TrendPoint& last) noexcept {
+    try {
+        Connection connection(file, OpenMode::read_only);
+        kept_category_totals(connection, file, first, last);
+    } catch (const std::exception&) {
+        // Nothing kept: the dialog's own read meets the failure and reports it.
+    }
 }
 
 std::vector<double> axis_ticks(double low, double high, int max_ticks) {
