@@ -190,7 +190,7 @@ void add_rows(QTreeWidget* tree, const std::vector<TableRow>& rows, const RowTag
 std::optional<qint64> selected_row_id(const QTreeWidget* tree);
 
 /// Paints rows with their own brushes and no focus tint over the current row, their texts inset from each
-/// side; on hover shows cell_tooltip.
+/// side, each cell drawn once into a picture shown on later paints; on hover shows cell_tooltip.
 class RowDelegate : public QStyledItemDelegate {
 public:
     explicit RowDelegate(QObject* parent, int inset = CELL_TEXT_INSET);
