@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QScopeGuard>
 
 #include <fontconfig/fontconfig.h>
 
@@ -69,6 +70,9 @@ int run_window(int& argc, char** argv, const std::filesystem::path& data_dir) {
     std::future<EarlyStart> early_start = std::async(std::launch::async, start_early, std::ref(instance));
     const std::future<void> fonts_loaded = load_font_configuration();
     QApplication app(argc, argv);
+    // The toolkit's font database destroys fontconfig's configuration as the application ends, so a
+    // start that leaves early (another window already open) must not end it mid-load.
+    const auto fonts_loaded_before_exit = qScopeGuard([&fonts_loaded] { fonts_loaded.wait(); });
     // The window's pictures are decoded beside the window's build, once the application exists.
     std::future<std::vector<QImage>> icon_sizes = std::async(std::launch::async, paylune::app_icon_images);
     const std::shared_future<QImage> shown_logo =
