@@ -558,15 +558,27 @@ void trend_open(benchmark::State& state, const Store& s, const std::string& name
     time_opening<TrendDialog>(state, w, "trend dialog", [&] { history.show_trend(); });
 }
 
+/// How "All months" meets the file: unchanged since the last round (the totals kept), or changed before
+/// the dialog opens (untimed: an entry marked paid and unmarked), with the choice made once the read
+/// ahead of the dialog's opening has ended, as a user's choice finds it, or at once, as it opens.
+enum class TrendChoice { same_file, after_write, at_once_after_write };
+
 /// "All months" chosen in the open trend: from the choice to the dialog painted.
-void trend_all_months(benchmark::State& state, const Store& s, const std::string& name) {
+template <TrendChoice choice>
+void trend_all(benchmark::State& state, const Store& s, const std::string& name) {
     Window w(s.base, name, s.last);
     HistoryView& history = shown_history(w);
+    const std::int64_t entry = first_unpaid(w.month_id());
     for (auto _ : state) {
         state.PauseTiming();
+        if (choice != TrendChoice::same_file) {
+            toggle_entry_paid(entry, 1, 151.25);
+            toggle_entry_paid(entry, 0);
+        }
         OpenWatch<TrendDialog> watch([&](TrendDialog& dialog) {
             auto* range = dialog.findChild<QComboBox*>("_range_menu");
             if (!range) return;
+            if (choice == TrendChoice::after_write) dialog.wait_for_all_months_read();
             state.ResumeTiming();
             range->setCurrentIndex(range->count() - 1);
             settle_window(dialog);
@@ -578,6 +590,10 @@ void trend_all_months(benchmark::State& state, const Store& s, const std::string
         state.ResumeTiming();
     }
 }
+
+constexpr Body trend_all_kept = trend_all<TrendChoice::same_file>;
+constexpr Body trend_all_written = trend_all<TrendChoice::after_write>;
+constexpr Body trend_all_at_once = trend_all<TrendChoice::at_once_after_write>;
 
 void shortcut_overview(benchmark::State& state, const Store& s, const std::string& name) {
     Window w(s.base, name, s.last);
@@ -695,7 +711,9 @@ void register_app_benchmarks() {
                                                             {"statement_apply", statement_apply},
                                                             {"payment_history_open", payment_history_open},
                                                             {"trend_open", trend_open},
-                                                            {"trend_all_months", trend_all_months},
+                                                            {"trend_all_months", trend_all_kept},
+                                                            {"trend_all_after_write", trend_all_written},
+                                                            {"trend_all_at_once", trend_all_at_once},
                                                             {"shortcut_overview", shortcut_overview},
                                                             {"export_dialog_open", export_dialog_open},
                                                             {"export_xlsx", export_xlsx},

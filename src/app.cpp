@@ -169,7 +169,7 @@ const std::vector<ActionRow<App>>& App::action_rows() {
     return rows;
 }
 
-App::App(const QString& logo_path, std::shared_future<QImage> shown_logo)
+App::App(const QString& logo_path, std::shared_future<QImage> shown_logo, StoreReadiness store)
     : _logo_path(logo_path.isEmpty() ? default_logo_path() : logo_path), _shown_logo(std::move(shown_logo)) {
     setWindowTitle("Paylune");
     resize(1180, 720);
@@ -179,7 +179,7 @@ App::App(const QString& logo_path, std::shared_future<QImage> shown_logo)
     QPalette background = palette();
     background.setColor(QPalette::Window, theme::BG);
     setPalette(background);
-    init_db();
+    if (store == StoreReadiness::to_prepare) init_db();
     _build();
     _show_steps("dashboard");
     // The logo's block, the sidebar's last, is built last: a logo read on another thread has had the

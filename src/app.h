@@ -35,15 +35,19 @@ struct NavRow {
     QString key;
 };
 
+/// Whether the window prepares the store's file itself, or the start-up has just run init_db on it.
+enum class StoreReadiness { to_prepare, prepared };
+
 /// The main window: sidebar with navigation, brand and version, and the content area holding the screens.
 class App : public QWidget {
     Q_OBJECT
 public:
-    /// Prepares the store (init_db) and shows the dashboard; a store failure here is thrown.
-    /// logo_path is the optional logo; empty means "logo_text_round.png" beside the program, else in
-    /// the installed share folder. shown_logo, when given, is that logo already read as shown
-    /// (shown_logo_of on another thread); the window waits for it only where the logo goes.
-    explicit App(const QString& logo_path = {}, std::shared_future<QImage> shown_logo = {});
+    /// Prepares the store (init_db) unless told it is prepared, and shows the dashboard; a store failure
+    /// here is thrown. logo_path is the optional logo; empty means "logo_text_round.png" beside the
+    /// program, else in the installed share folder. shown_logo, when given, is that logo already read as
+    /// shown (shown_logo_of on another thread); the window waits for it only where the logo goes.
+    explicit App(const QString& logo_path = {}, std::shared_future<QImage> shown_logo = {},
+                 StoreReadiness store = StoreReadiness::to_prepare);
     ~App() override;
 
     /// Creates the screen of the key on first use, shows it alone and highlights its button.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <optional>
+#include <unordered_map>
 
 #include "backup.h"
 #include "clock.h"
@@ -72,8 +75,11 @@ constexpr std::string_view CREATE_ENTRY_TOTALS =
     "ON month_entries(month_id, id, is_paid, amount_paid, amount)";
 
 // A paid entry counts at what was paid (its scheduled amount when no amount was recorded).
+constexpr std::string_view COUNTED_AMOUNT =
+    "CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) ELSE amount END";
 constexpr std::string_view TOTAL_OUT_SUM =
     "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) ELSE amount END), 0)";
+static_assert(TOTAL_OUT_SUM.substr(13, COUNTED_AMOUNT.size()) == COUNTED_AMOUNT);
 constexpr std::string_view TOTAL_PAID_SUM =
     "COALESCE(SUM(CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) END), 0)";
 
@@ -402,9 +408,99 @@ std::vector<MonthOverview> get_month_overviews() {
 
 namespace {
 
-std::vector<MonthListing> listings_from(Connection& connection) {
-    // The overviews' read without what the list leaves out: the notes and the amount paid, whose sum
-    // costs a quarter of the read.
+// One month's SUM of its counted amounts as SQLite before 3.43 adds them: each value in doubles, in the
+// order the rows come, and whole numbers also in an exact integer total, which is the sum when every value
+// was one.
+struct MonthSum {
+    double real_sum = 0;
+    std::int64_t whole_sum = 0;
+    bool counted = false;
+    bool approximate = false;
+
+    // COALESCE(SUM(...), 0) read as a real.
+    double total() const {
+        if (!counted) return 0;
+        return approximate ? real_sum : static_cast<double>(whole_sum);
+    }
+};
+
+struct MonthSums {
+    std::unordered_map<std::int64_t, std::size_t> slot_of_month;
+    std::vector<MonthSum> sums;
+    bool overflowed = false;
+};
+
+void add_to_month_sum(sqlite3_context* context, int, sqlite3_value** arguments) {
+    auto& scan = *static_cast<MonthSums*>(sqlite3_user_data(context));
+    // The join matches an entry to a month by an integer id only.
+    if (sqlite3_value_type(arguments[0]) != SQLITE_INTEGER) return;
+    const auto slot = scan.slot_of_month.find(sqlite3_value_int64(arguments[0]));
+    if (slot == scan.slot_of_month.end()) return;
+    MonthSum& sum = scan.sums[slot->second];
+    const int type = sqlite3_value_numeric_type(arguments[1]);
+    if (type == SQLITE_NULL) return;
+    sum.counted = true;
+    if (type != SQLITE_INTEGER) {
+        sum.real_sum += sqlite3_value_double(arguments[1]);
+        sum.approximate = true;
+        return;
+    }
+    const std::int64_t whole = sqlite3_value_int64(arguments[1]);
+    sum.real_sum += static_cast<double>(whole);
+    if (!sum.approximate && __builtin_add_overflow(sum.whole_sum, whole, &sum.whole_sum)) {
+        sum.approximate = true;
+        scan.overflowed = true;
+    }
+}
+
+void finish_month_sums(sqlite3_context* context) {
+    sqlite3_result_null(context);
+}
+
+constexpr std::string_view MONTH_SUMS_SELECT_HEAD = "SELECT add_to_month_sum(month_id, ";
+
+// The totals index as init_db makes it, found on the file: it holds every column the sums read.
+bool has_totals_index(Connection& connection) {
+    Statement query(connection, "SELECT sql FROM sqlite_master WHERE type = 'index' AND "
+                                "name = 'month_entries_totals' AND tbl_name = 'month_entries'");
+    constexpr std::string_view if_absent = "IF NOT EXISTS ";
+    std::string made(CREATE_ENTRY_TOTALS);
+    made.erase(made.find(if_absent), if_absent.size());
+    return query.step() && query.text("sql") == made;
+}
+
+// Every month's total out from one pass over the entries, where a grouped SUM reaches each entry through
+// the month index. The pass goes through the totals index (month, then entry) or the table (entry), so
+// each month's amounts are added in the order of their ids, as get_month_summary adds them. nullopt where
+// the figures could differ from SUM's in the last bit (another SQLite's way of adding) or SUM would fail;
+// the caller then sums in SQL.
+std::optional<std::vector<double>> month_totals_out(Connection& connection,
+                                                    const std::vector<MonthListing>& listings) {
+    // SQLite 3.43 began to carry a running error term through SUM.
+    if (sqlite3_libversion_number() >= 3043000) return std::nullopt;
+    MonthSums scan;
+    scan.sums.resize(listings.size());
+    for (std::size_t i = 0; i < listings.size(); ++i)
+        scan.slot_of_month.emplace(listings[i].month.id, i);
+    if (sqlite3_create_function(connection.handle(), "add_to_month_sum", 2, SQLITE_UTF8, &scan, nullptr,
+                                add_to_month_sum, finish_month_sums) != SQLITE_OK)
+        connection.fail();
+    const std::string_view source = has_totals_index(connection)
+                                        ? ") FROM month_entries INDEXED BY month_entries_totals"
+                                        : ") FROM month_entries NOT INDEXED";
+    Statement query(connection, sql(MONTH_SUMS_SELECT_HEAD, COUNTED_AMOUNT, source));
+    while (query.step()) {
+    }
+    if (scan.overflowed) return std::nullopt;
+    std::vector<double> totals;
+    totals.reserve(scan.sums.size());
+    for (const MonthSum& sum : scan.sums)
+        totals.push_back(sum.total());
+    return totals;
+}
+
+// The same listings from one statement, every month's entries summed by SQL.
+std::vector<MonthListing> listings_in_sql(Connection& connection) {
     Statement query(connection, sql("SELECT m.id, m.year, m.month, m.income, m.savings_from_previous, "
                                     "m.is_closed, COALESCE(t.total_out, 0) AS total_out "
                                     "FROM months m LEFT JOIN (SELECT month_id, ",
@@ -423,6 +519,37 @@ std::vector<MonthListing> listings_from(Connection& connection) {
         const MonthSummary summary = summary_of(month, query.real("total_out"), 0);
         listings.push_back(
             {std::move(month), summary.income, summary.total_out, summary.remaining, summary.total_savings});
+    }
+    return listings;
+}
+
+// The overviews' read without what the list leaves out: the notes and the amount paid. The caller holds a
+// read transaction, so the months and their entries are read from one state of the file.
+std::vector<MonthListing> listings_from(Connection& connection) {
+    Statement months(connection,
+                     "SELECT id, year, month, income, savings_from_previous, is_closed FROM months "
+                     "ORDER BY year DESC, month DESC");
+    std::vector<MonthListing> listings;
+    while (months.step()) {
+        MonthListing listing;
+        listing.month = {months.int64_at(0),
+                         months.int64_at(1),
+                         months.int64_at(2),
+                         months.optional_real_at(3),
+                         months.optional_real_at(4),
+                         months.optional_int64_at(5),
+                         std::nullopt};
+        listings.push_back(std::move(listing));
+    }
+    const std::optional<std::vector<double>> totals = month_totals_out(connection, listings);
+    if (!totals) return listings_in_sql(connection);
+    for (std::size_t i = 0; i < listings.size(); ++i) {
+        MonthListing& listing = listings[i];
+        const MonthSummary summary = summary_of(listing.month, (*totals)[i], 0);
+        listing.income = summary.income;
+        listing.total_out = summary.total_out;
+        listing.remaining = summary.remaining;
+        listing.total_savings = summary.total_savings;
     }
     return listings;
 }
@@ -456,12 +583,19 @@ std::optional<StoreStamp> stamp_of(Connection& connection, const std::filesystem
 
 std::vector<MonthListing> get_month_listings() {
     Connection connection = _conn();
-    return listings_from(connection);
+    connection.execute("BEGIN");
+    std::vector<MonthListing> listings = listings_from(connection);
+    connection.execute("COMMIT");
+    return listings;
 }
 
 std::optional<StoreStamp> get_store_stamp() {
     Connection connection = _conn();
     return stamp_of(connection, db_path());
+}
+
+std::optional<StoreStamp> get_store_stamp(Connection& connection, const std::filesystem::path& file) {
+    return stamp_of(connection, file);
 }
 
 MarkedListings read_marked_listings(const std::filesystem::path& file, int year, int month) {

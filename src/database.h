@@ -55,6 +55,10 @@ struct StoreStamp {
 /// The file's stamp now; absent when the file cannot tell (a file in write-ahead mode commits without
 /// counting), so whoever keeps what it read must read again.
 std::optional<StoreStamp> get_store_stamp();
+class Connection;
+/// The stamp of the store `file` over a connection open on it; inside a read transaction, the stamp of the
+/// state of the file that transaction reads.
+std::optional<StoreStamp> get_store_stamp(Connection& connection, const std::filesystem::path& file);
 /// What a screen's last read saw: the file's stamp and the month current then. A screen shown again may
 /// skip its read while both are unchanged; a file without a stamp is always read again.
 struct ReadMark {

@@ -99,7 +99,8 @@ int run_window(int& argc, char** argv, const std::filesystem::path& data_dir) {
         if (early.store_failure) std::rethrow_exception(early.store_failure);
         // The window's first font lookup would load the configuration again, should it not be ready.
         fonts_loaded.wait();
-        paylune::App window({}, shown_logo);
+        // The early start ran init_db on this file moments ago.
+        paylune::App window({}, shown_logo, paylune::StoreReadiness::prepared);
         QApplication::setWindowIcon(paylune::app_icon(icon_sizes.get()));
         QObject::connect(&instance, &paylune::SingleInstance::raise_requested, &window,
                          [&window] { paylune::bring_to_front(window); });

@@ -1,6 +1,7 @@
 #include "painted.h"
 
 #include <QEnterEvent>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPicture>
@@ -13,6 +14,7 @@ namespace paylune::theme {
 namespace {
 
 int pictures_made = 0;
+constexpr qsizetype MEASURED_LINES_KEPT = 512;
 
 bool is_emoji_code_point(char32_t c) {
     return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2300 && c <= 0x23FF) ||
@@ -221,14 +223,23 @@ bool EmojiLabel::_is_plain_line() const {
 // As QLabel sizes a plain text: its bounding rectangle, laid out without centring, plus the margins.
 QSize EmojiLabel::_plain_line_size() const {
     const QMargins around = contentsMargins();
-    const QString key =
-        text() + QLatin1Char('|') + font().key() + QLatin1Char('|') + QString::number(logicalDpiY()) +
-        QLatin1Char('|') + QString::number(static_cast<int>(alignment())) + QLatin1Char('|') +
-        QString::number(margin()) + QLatin1Char('|') + QString::number(around.left()) + QLatin1Char(',') +
-        QString::number(around.top()) + QLatin1Char(',') + QString::number(around.right()) +
-        QLatin1Char(',') + QString::number(around.bottom()) + QLatin1Char('|') +
-        QString::number(minimumWidth()) + QLatin1Char('x') + QString::number(minimumHeight());
+    const QString key = text() + QLatin1Char('|') + font().key() + QLatin1Char('|') +
+                        QString::number(logicalDpiX()) + QLatin1Char(',') + QString::number(logicalDpiY()) +
+                        QLatin1Char('|') + QString::number(static_cast<int>(alignment())) + QLatin1Char('|') +
+                        QString::number(margin()) + QLatin1Char('|') + QString::number(around.left()) +
+                        QLatin1Char(',') + QString::number(around.top()) + QLatin1Char(',') +
+                        QString::number(around.right()) + QLatin1Char(',') +
+                        QString::number(around.bottom()) + QLatin1Char('|') +
+                        QString::number(minimumWidth()) + QLatin1Char('x') + QString::number(minimumHeight());
     if (key == _measured_key) return _measured;
+    // The screens' fixed texts are measured once for the run, not again by each new screen's labels (which
+    // would decode their emoji again).
+    static QHash<QString, QSize> measured_lines;
+    if (const auto found = measured_lines.constFind(key); found != measured_lines.cend()) {
+        _measured = *found;
+        _measured_key = key;
+        return _measured;
+    }
     const Qt::LayoutDirection direction = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     const int flags = static_cast<int>(QStyle::visualAlignment(direction, alignment())) &
                       ~(Qt::AlignVCenter | Qt::AlignHCenter);
@@ -238,6 +249,9 @@ QSize EmojiLabel::_plain_line_size() const {
         fontMetrics().boundingRect(0, 0, 2000 - extra - margins.width(), 2000, flags, text());
     _measured = (QSize(bounds.width() + extra, bounds.height() + extra) + margins).expandedTo(minimumSize());
     _measured_key = key;
+    // Texts that change (a status, a count) would otherwise pile up.
+    if (measured_lines.size() >= MEASURED_LINES_KEPT) measured_lines.clear();
+    measured_lines.insert(key, _measured);
     return _measured;
 }
 

@@ -1,6 +1,9 @@
 #include "payment_history.h"
 
+#include <algorithm>
 #include <set>
+#include <string_view>
+#include <utility>
 
 #include "calendar.h"
 #include "database.h"
@@ -9,29 +12,85 @@
 namespace paylune {
 namespace {
 
-// Every entry that came from the payment, by seeding or by copying forward, joined to its month.
-// A scan of the entries (there is no index on the payment id): a few milliseconds on decades of months.
-constexpr std::string_view HISTORY_SELECT =
-    "SELECT m.id AS month_id, m.year AS year, m.month AS month, e.id AS entry_id, e.amount AS amount, "
-    "e.amount_paid AS amount_paid, e.is_paid AS is_paid, e.date_paid AS date_paid, "
-    "e.day_of_month AS day_of_month "
-    "FROM month_entries e JOIN months m ON m.id = e.month_id "
-    "WHERE e.recurring_payment_id = ? ORDER BY m.year DESC, m.month DESC, e.id";
+// Every entry that came from the payment, by seeding or by copying forward. A scan of the entries (there is
+// no index on the payment id); the months are joined here from one ordered read of them, so the scan hands
+// its rows straight back, without a seek per row into the months or a sort of the rows. Only a whole number
+// can name a month, as only a whole number matched one in the join. The file is read, not memory-mapped:
+// a read error on a mapped file is a signal that ends the program, where a read reports it.
+constexpr std::string_view PAYMENT_ENTRIES_SELECT =
+    "SELECT month_id, id, amount, amount_paid, is_paid, date_paid, day_of_month "
+    "FROM month_entries WHERE recurring_payment_id = ? AND typeof(month_id) = 'integer'";
+enum EntryColumn { MONTH_ID, ENTRY_ID, AMOUNT, AMOUNT_PAID, IS_PAID, DATE_PAID, DAY_OF_MONTH };
 
-PaymentMonth read_payment_month(const Statement& row) {
+// Newest first, as the history lists them; (year, month) is unique, so this order leaves no ties.
+constexpr std::string_view MONTHS_NEWEST_FIRST_SELECT =
+    "SELECT id, year, month FROM months ORDER BY year DESC, month DESC";
+
+struct MonthPlace {
+    std::int64_t id = 0;
+    std::int64_t year = 0;
+    std::int64_t month = 0;
+    std::size_t rank = 0; ///< its place newest first
+};
+
+// The months on record by id, each with its place in the history's order.
+std::vector<MonthPlace> months_by_id(Connection& connection) {
+    Statement query(connection, MONTHS_NEWEST_FIRST_SELECT);
+    std::vector<MonthPlace> months;
+    while (query.step())
+        months.push_back({query.int64_at(0), query.int64_at(1), query.int64_at(2), months.size()});
+    std::sort(months.begin(), months.end(),
+              [](const MonthPlace& a, const MonthPlace& b) { return a.id < b.id; });
+    return months;
+}
+
+const MonthPlace* find_month(const std::vector<MonthPlace>& months, std::int64_t id) {
+    const auto found =
+        std::lower_bound(months.begin(), months.end(), id,
+                         [](const MonthPlace& m, std::int64_t wanted) { return m.id < wanted; });
+    return found != months.end() && found->id == id ? &*found : nullptr;
+}
+
+PaymentMonth read_payment_month(const Statement& row, const MonthPlace& place) {
     PaymentMonth month;
-    month.month_id = row.int64("month_id");
-    month.year = row.int64("year");
-    month.month = row.int64("month");
-    month.entry_id = row.int64("entry_id");
-    month.scheduled = row.real("amount");
+    month.month_id = place.id;
+    month.year = place.year;
+    month.month = place.month;
+    month.entry_id = row.int64_at(ENTRY_ID);
+    month.scheduled = row.real_at(AMOUNT);
     // A paid entry counts at what was paid, or at its scheduled amount when nothing was recorded,
     // as the month totals count it.
-    if (row.optional_int64("is_paid").value_or(0) != 0)
-        month.paid = row.optional_real("amount_paid").value_or(month.scheduled);
-    month.date_paid = row.optional_text("date_paid");
-    month.day_of_month = row.optional_int64("day_of_month");
+    if (row.optional_int64_at(IS_PAID).value_or(0) != 0)
+        month.paid = row.optional_real_at(AMOUNT_PAID).value_or(month.scheduled);
+    month.date_paid = row.optional_text_at(DATE_PAID);
+    month.day_of_month = row.optional_int64_at(DAY_OF_MONTH);
     return month;
+}
+
+struct PlacedMonth {
+    std::size_t rank = 0;
+    PaymentMonth month;
+};
+
+// The payment's entries in the months on record (an entry whose month is not on record is left out, as
+// the join with the months left it), newest month first and by entry within a month.
+std::vector<PaymentMonth> payment_months(Connection& connection, std::int64_t recurring_payment_id) {
+    const std::vector<MonthPlace> months = months_by_id(connection);
+    Statement query(connection, PAYMENT_ENTRIES_SELECT);
+    query.bind_all(recurring_payment_id);
+    std::vector<PlacedMonth> placed;
+    while (query.step()) {
+        if (const MonthPlace* place = find_month(months, query.int64_at(MONTH_ID)))
+            placed.push_back({place->rank, read_payment_month(query, *place)});
+    }
+    std::sort(placed.begin(), placed.end(), [](const PlacedMonth& a, const PlacedMonth& b) {
+        return std::pair(a.rank, a.month.entry_id) < std::pair(b.rank, b.month.entry_id);
+    });
+    std::vector<PaymentMonth> history;
+    history.reserve(placed.size());
+    for (PlacedMonth& p : placed)
+        history.push_back(std::move(p.month));
+    return history;
 }
 
 Connection open_store() {
@@ -79,11 +138,11 @@ PaymentHistorySummary summarise_payment_history(const std::vector<PaymentMonth>&
 
 PaymentHistory get_payment_history(std::int64_t recurring_payment_id) {
     Connection connection = open_store();
-    Statement query(connection, HISTORY_SELECT);
-    query.bind_all(recurring_payment_id);
+    // One read transaction: the months and the entries are of the same state of the file.
+    connection.execute("BEGIN");
     PaymentHistory history;
-    while (query.step())
-        history.months.push_back(read_payment_month(query));
+    history.months = payment_months(connection, recurring_payment_id);
+    connection.execute("COMMIT");
     history.summary = summarise_payment_history(history.months, local_now());
     return history;
 }

@@ -121,15 +121,38 @@ bool Statement::is_null(int index) const {
 }
 
 std::int64_t Statement::int64(std::string_view column) const {
-    return sqlite3_column_int64(_stmt, index_of(column));
+    return int64_at(index_of(column));
 }
 
 double Statement::real(std::string_view column) const {
-    return sqlite3_column_double(_stmt, index_of(column));
+    return real_at(index_of(column));
 }
 
 std::string Statement::text(std::string_view column) const {
-    int index = index_of(column);
+    return text_at(index_of(column));
+}
+
+std::optional<std::int64_t> Statement::optional_int64(std::string_view column) const {
+    return optional_int64_at(index_of(column));
+}
+
+std::optional<double> Statement::optional_real(std::string_view column) const {
+    return optional_real_at(index_of(column));
+}
+
+std::optional<std::string> Statement::optional_text(std::string_view column) const {
+    return optional_text_at(index_of(column));
+}
+
+std::int64_t Statement::int64_at(int index) const {
+    return sqlite3_column_int64(_stmt, index);
+}
+
+double Statement::real_at(int index) const {
+    return sqlite3_column_double(_stmt, index);
+}
+
+std::string Statement::text_at(int index) const {
     const unsigned char* data = sqlite3_column_text(_stmt, index);
     if (!data) {
         if (!is_null(index)) _connection.fail(); // out of memory while converting
@@ -139,19 +162,19 @@ std::string Statement::text(std::string_view column) const {
     return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
-std::optional<std::int64_t> Statement::optional_int64(std::string_view column) const {
-    if (is_null(index_of(column))) return std::nullopt;
-    return int64(column);
+std::optional<std::int64_t> Statement::optional_int64_at(int index) const {
+    if (is_null(index)) return std::nullopt;
+    return int64_at(index);
 }
 
-std::optional<double> Statement::optional_real(std::string_view column) const {
-    if (is_null(index_of(column))) return std::nullopt;
-    return real(column);
+std::optional<double> Statement::optional_real_at(int index) const {
+    if (is_null(index)) return std::nullopt;
+    return real_at(index);
 }
 
-std::optional<std::string> Statement::optional_text(std::string_view column) const {
-    if (is_null(index_of(column))) return std::nullopt;
-    return text(column);
+std::optional<std::string> Statement::optional_text_at(int index) const {
+    if (is_null(index)) return std::nullopt;
+    return text_at(index);
 }
 
 Transaction::Transaction(Connection& connection) : _connection(connection) {

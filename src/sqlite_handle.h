@@ -51,7 +51,8 @@ private:
 };
 
 /// One prepared statement with `?` parameters, finalized when it goes out of scope.
-/// Columns are read by name; NULL and values of an unexpected storage class are read safely.
+/// Columns are read by name, or by their place in the result where a statement reads many rows; NULL
+/// and values of an unexpected storage class are read safely.
 class Statement {
 public:
     Statement(Connection& connection, std::string_view sql);
@@ -90,6 +91,14 @@ public:
     std::optional<std::int64_t> optional_int64(std::string_view column) const;
     std::optional<double> optional_real(std::string_view column) const;
     std::optional<std::string> optional_text(std::string_view column) const;
+
+    /// The same, by the column's place in the result (0 for the first).
+    std::int64_t int64_at(int index) const;
+    double real_at(int index) const;
+    std::string text_at(int index) const;
+    std::optional<std::int64_t> optional_int64_at(int index) const;
+    std::optional<double> optional_real_at(int index) const;
+    std::optional<std::string> optional_text_at(int index) const;
 
 private:
     void bind_int64(int index, std::int64_t value);

@@ -16,6 +16,7 @@
 #include <QPixmapCache>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -23,7 +24,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 #include <stdexcept>
 
 namespace paylune::theme {
@@ -194,11 +194,12 @@ bool beside_figures(const QString& text, qsizetype at) {
 }
 
 // The text with each digit that stands among figure signs read as "0": "£1,234.56" and "£9,870.12" are one.
-QString figure_shape(const QString& text) {
-    QString shape = text;
-    for (qsizetype i = 0; i < shape.size(); ++i)
-        if (is_ascii_digit(text[i]) && beside_figures(text, i)) shape[i] = QLatin1Char('0');
-    return shape;
+// Written over `shape`, whose buffer serves text after text.
+void write_figure_shape(const QString& text, QString& shape) {
+    shape.resize(text.size());
+    QChar* out = shape.data();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = is_ascii_digit(text[i]) && beside_figures(text, i) ? QLatin1Char('0') : text[i];
 }
 
 // The space a coloured button keeps between its edges and its centred text.
@@ -373,9 +374,18 @@ int cell_text_margins(const QTreeWidget* tree) {
 
 int widest_text_advance(const QFont& font, const QStringList& texts) {
     const bool alike = digits_drawn_alike(font);
-    std::set<QString> shapes;
-    for (const QString& text : texts)
-        shapes.insert(alike ? figure_shape(text) : text);
+    // A table's texts come to a few dozen shapes: each is looked up, and only a new one is copied and
+    // measured.
+    QSet<QString> shapes;
+    QString shape;
+    for (const QString& text : texts) {
+        if (!alike) {
+            shapes.insert(text);
+            continue;
+        }
+        write_figure_shape(text, shape);
+        if (!shapes.contains(shape)) shapes.insert(shape);
+    }
     const QFontMetricsF metrics(font);
     qreal widest = 0;
     for (const QString& shape : shapes)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -40,11 +41,15 @@ constexpr std::string_view MONTH_COUNT_SELECT = "SELECT count(*) AS months FROM 
 
 // A range holding most of the months reads most of the entries: one pass over the table in its own order
 // then costs less than reaching each entry through the month index. The amounts are gathered with their
-// month and entry ids and added in the index's order (month, then entry), so every total comes out to the
-// same last bit as through the index.
+// month and added in the index's order (month, then entry), so every total comes out to the same last bit
+// as through the index. A pass over the table (never over an index) goes up the entry ids, so within a
+// month the entries come in the index's order already and only the months need ordering; the columns go to
+// the function as stored (the amount counted is worked out there), since every expression costs the pass a
+// step per entry.
 constexpr std::string_view ENTRIES_SCAN_SELECT =
-    "SELECT gather_counted_entry(month_id, id, COALESCE(category, ''), "
-    "CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount) ELSE amount END) FROM month_entries";
+    "SELECT gather_counted_entry(month_id, category, is_paid, amount_paid, amount) "
+    "FROM month_entries NOT INDEXED";
+enum ScanArgument { SCAN_MONTH_ID, SCAN_CATEGORY, SCAN_IS_PAID, SCAN_AMOUNT_PAID, SCAN_AMOUNT };
 
 std::string_view text_argument(sqlite3_value* value) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
@@ -76,7 +81,6 @@ void finish_category_totals(sqlite3_context* context) {
 
 struct CountedEntry {
     std::int64_t month_id = 0;
-    std::int64_t entry_id = 0;
     std::size_t category = 0; ///< its place in EntryScan::categories
     double amount = 0;
 };
@@ -94,15 +98,38 @@ std::size_t category_slot(std::vector<std::string>& categories, std::string_view
     return categories.size() - 1;
 }
 
-// The scan's step: keeps the entries of the range's months.
+// `is_paid = 1` as SQL compares the stored value: an integer 1, or a real equal to it; text never equals it.
+bool counts_as_paid(sqlite3_value* is_paid) {
+    switch (sqlite3_value_type(is_paid)) {
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(is_paid) == 1;
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(is_paid) == 1.0;
+    default:
+        return false;
+    }
+}
+
+// The amount the month's total out counts: CASE WHEN is_paid = 1 THEN COALESCE(amount_paid, amount)
+// ELSE amount END.
+double counted_amount(sqlite3_value** arguments) {
+    sqlite3_value* paid = arguments[SCAN_AMOUNT_PAID];
+    const bool paid_amount =
+        counts_as_paid(arguments[SCAN_IS_PAID]) && sqlite3_value_type(paid) != SQLITE_NULL;
+    return sqlite3_value_double(paid_amount ? paid : arguments[SCAN_AMOUNT]);
+}
+
+// The scan's step: keeps the entries of the range's months (a missing category is the empty key). Only a
+// whole number names a month, as only a whole number is found among the month ids through the index.
 void gather_counted_entry(sqlite3_context* context, int, sqlite3_value** arguments) {
     auto& scan = *static_cast<EntryScan*>(sqlite3_user_data(context));
-    const std::int64_t month_id = sqlite3_value_int64(arguments[0]);
+    if (sqlite3_value_type(arguments[SCAN_MONTH_ID]) != SQLITE_INTEGER) return;
+    const std::int64_t month_id = sqlite3_value_int64(arguments[SCAN_MONTH_ID]);
     if (!std::binary_search(scan.month_ids.begin(), scan.month_ids.end(), month_id)) return;
     try {
-        scan.entries.push_back({month_id, sqlite3_value_int64(arguments[1]),
-                                category_slot(scan.categories, text_argument(arguments[2])),
-                                sqlite3_value_double(arguments[3])});
+        scan.entries.push_back({month_id,
+                                category_slot(scan.categories, text_argument(arguments[SCAN_CATEGORY])),
+                                counted_amount(arguments)});
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(context);
     }
@@ -129,15 +156,16 @@ std::vector<CategoryTotal> totals_through_month_index(Connection& connection, st
 std::vector<CategoryTotal> totals_through_scan(Connection& connection, std::vector<std::int64_t> month_ids) {
     EntryScan scan;
     scan.month_ids = std::move(month_ids);
-    register_aggregate(connection, "gather_counted_entry", 4, &scan, gather_counted_entry);
+    register_aggregate(connection, "gather_counted_entry", 5, &scan, gather_counted_entry);
     Statement query(connection, ENTRIES_SCAN_SELECT);
     while (query.step()) {
     }
-    const auto index_order = [](const CountedEntry& a, const CountedEntry& b) {
-        return std::pair(a.month_id, a.entry_id) < std::pair(b.month_id, b.entry_id);
+    // Stable: the entries of a month keep the pass's order, which is the index's.
+    const auto month_order = [](const CountedEntry& a, const CountedEntry& b) {
+        return a.month_id < b.month_id;
     };
-    if (!std::is_sorted(scan.entries.begin(), scan.entries.end(), index_order))
-        std::sort(scan.entries.begin(), scan.entries.end(), index_order);
+    if (!std::is_sorted(scan.entries.begin(), scan.entries.end(), month_order))
+        std::stable_sort(scan.entries.begin(), scan.entries.end(), month_order);
     std::vector<std::optional<double>> sums(scan.categories.size());
     for (const CountedEntry& e : scan.entries)
         sums[e.category] = sums[e.category] ? *sums[e.category] + e.amount : e.amount;
@@ -159,6 +187,79 @@ std::vector<std::int64_t> range_month_ids(Connection& connection, std::int64_t f
 std::int64_t month_count(Connection& connection) {
     Statement query(connection, MONTH_COUNT_SELECT);
     return query.step() ? query.int64("months") : 0;
+}
+
+Connection open_store() {
+    Connection connection(db_path());
+    connection.execute("PRAGMA foreign_keys = ON");
+    return connection;
+}
+
+std::vector<CategoryTotal> read_category_totals(Connection& connection, std::int64_t from, std::int64_t to) {
+    std::vector<std::int64_t> month_ids = range_month_ids(connection, from, to);
+    const bool most_months = static_cast<std::int64_t>(month_ids.size()) * 2 > month_count(connection);
+    std::vector<CategoryTotal> totals = most_months ? totals_through_scan(connection, std::move(month_ids))
+                                                    : totals_through_month_index(connection, from, to);
+    std::stable_sort(totals.begin(), totals.end(), [](const CategoryTotal& a, const CategoryTotal& b) {
+        return std::pair(category_rank(a.category), a.category) <
+               std::pair(category_rank(b.category), b.category);
+    });
+    return totals;
+}
+
+// The totals of the last few ranges read, with the stamp of the file they were read from; a range is read
+// again once the file has changed. They are a few, so they are searched.
+class KeptTotals {
+public:
+    std::optional<std::vector<CategoryTotal>> find(const StoreStamp& stamp, std::int64_t from,
+                                                   std::int64_t to) {
+        const std::lock_guard<std::mutex> hold(_lock);
+        for (const Range& range : _ranges)
+            if (range.stamp == stamp && range.from == from && range.to == to) return range.totals;
+        return std::nullopt;
+    }
+
+    void keep(const StoreStamp& stamp, std::int64_t from, std::int64_t to,
+              const std::vector<CategoryTotal>& totals) {
+        const std::lock_guard<std::mutex> hold(_lock);
+        std::erase_if(_ranges, [&](const Range& range) {
+            return range.stamp != stamp || (range.from == from && range.to == to);
+        });
+        if (_ranges.size() == KEPT_RANGES) _ranges.erase(_ranges.begin());
+        _ranges.push_back({stamp, from, to, totals});
+    }
+
+private:
+    static constexpr std::size_t KEPT_RANGES = 4;
+    struct Range {
+        StoreStamp stamp;
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+        std::vector<CategoryTotal> totals;
+    };
+    std::mutex _lock;
+    std::vector<Range> _ranges; ///< oldest first
+};
+
+KeptTotals& kept_totals() {
+    static KeptTotals kept;
+    return kept;
+}
+
+// The totals of the range, kept or read over `connection` in one read transaction, so the stamp kept with
+// them is the one of the state of the file they come from.
+std::vector<CategoryTotal> kept_category_totals(Connection& connection, const std::filesystem::path& file,
+                                                const TrendPoint& first, const TrendPoint& last) {
+    const std::int64_t from = month_index(first.year, first.month);
+    const std::int64_t to = month_index(last.year, last.month);
+    connection.execute("BEGIN");
+    const std::optional<StoreStamp> stamp = get_store_stamp(connection, file);
+    std::optional<std::vector<CategoryTotal>> totals;
+    if (stamp) totals = kept_totals().find(*stamp, from, to);
+    if (!totals) totals = read_category_totals(connection, from, to);
+    connection.execute("COMMIT");
+    if (stamp) kept_totals().keep(*stamp, from, to, *totals);
+    return *totals;
 }
 
 double nice_step(double raw) {
@@ -192,19 +293,24 @@ std::vector<TrendPoint> trend_series(const std::vector<MonthListing>& listings) 
 }
 
 std::vector<CategoryTotal> get_category_totals(const TrendPoint& first, const TrendPoint& last) {
-    Connection connection(db_path());
-    connection.execute("PRAGMA foreign_keys = ON");
-    const std::int64_t from = month_index(first.year, first.month);
-    const std::int64_t to = month_index(last.year, last.month);
-    std::vector<std::int64_t> month_ids = range_month_ids(connection, from, to);
-    const bool most_months = static_cast<std::int64_t>(month_ids.size()) * 2 > month_count(connection);
-    std::vector<CategoryTotal> totals = most_months ? totals_through_scan(connection, std::move(month_ids))
-                                                    : totals_through_month_index(connection, from, to);
-    std::stable_sort(totals.begin(), totals.end(), [](const CategoryTotal& a, const CategoryTotal& b) {
-        return std::pair(category_rank(a.category), a.category) <
-               std::pair(category_rank(b.category), b.category);
-    });
-    return totals;
+    Connection connection = open_store();
+    return read_category_totals(connection, month_index(first.year, first.month),
+                                month_index(last.year, last.month));
+}
+
+std::vector<CategoryTotal> get_category_totals_kept(const TrendPoint& first, const TrendPoint& last) {
+    Connection connection = open_store();
+    return kept_category_totals(connection, db_path(), first, last);
+}
+
+void keep_category_totals_ahead(const std::filesystem::path& file, const TrendPoint& first,
+                                const TrendPoint& last) noexcept {
+    try {
+        Connection connection(file, OpenMode::read_only);
+        kept_category_totals(connection, file, first, last);
+    } catch (const std::exception&) {
+        // Nothing kept: the dialog's own read meets the failure and reports it.
+    }
 }
 
 std::vector<double> axis_ticks(double low, double high, int max_ticks) {

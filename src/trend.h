@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,14 @@ struct CategoryTotal {
 /// The outgoings per category over the months on record from `first` to `last` (inclusive), by
 /// category rank and then key; one store call. Categories without an entry in the range are left out.
 std::vector<CategoryTotal> get_category_totals(const TrendPoint& first, const TrendPoint& last);
+/// The same, but a range read before is not read again while the file's stamp is the one of that read
+/// (a file without a stamp is always read).
+std::vector<CategoryTotal> get_category_totals_kept(const TrendPoint& first, const TrendPoint& last);
+/// Reads the range into what get_category_totals_kept keeps, over a read-only connection of its own to
+/// `file`, so it may run on a worker thread; a read that fails keeps nothing, and the next
+/// get_category_totals_kept reads (and reports) for itself.
+void keep_category_totals_ahead(const std::filesystem::path& file, const TrendPoint& first,
+                                const TrendPoint& last) noexcept;
 
 /// Round steps for a value axis over low to high and 0: about max_ticks steps of 1, 2, 2.5 or 5 times a
 /// power of ten, 0 among them, the first at or below low and the last at or above high.

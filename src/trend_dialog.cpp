@@ -85,6 +85,20 @@ TrendDialog::TrendDialog(QWidget* parent, std::vector<TrendPoint> months)
     column->addWidget(_build_categories(), 1);
     column->addWidget(make_close_row(this));
     _show_range();
+    _read_all_months_ahead();
+}
+
+// "All months" over decades of months reads every entry on record: read while the user looks at the
+// first range, it is ready by the time they choose it. What it reads is kept only with the stamp of the
+// file it read, so a change before the choice is read again then.
+void TrendDialog::_read_all_months_ahead() {
+    if (_months.size() <= static_cast<std::size_t>(RANGES[0])) return; // the range shown already
+    _all_months_read = std::async(std::launch::async, keep_category_totals_ahead, db_path(), _months.front(),
+                                  _months.back());
+}
+
+void TrendDialog::wait_for_all_months_read() {
+    if (_all_months_read.valid()) _all_months_read.wait();
 }
 
 QWidget* TrendDialog::_build_heading() {
@@ -156,8 +170,10 @@ void TrendDialog::_show_categories(const std::vector<TrendPoint>& points) {
     _categories_title->setText(QStringLiteral("Outgoings per category, %1 to %2 (%3 months)")
                                    .arg(point_title(points.front()), point_title(points.back()))
                                    .arg(points.size()));
+    // A read of every month under way on the worker is what the read below would do.
+    wait_for_all_months_read();
     std::vector<CategoryTotal> totals;
-    if (!run_store_action(this, [&] { totals = get_category_totals(points.front(), points.back()); })) {
+    if (!run_store_action(this, [&] { totals = get_category_totals_kept(points.front(), points.back()); })) {
         _categories_title->setText(QStringLiteral("Outgoings per category could not be read"));
         return;
     }

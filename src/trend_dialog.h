@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <future>
 #include <vector>
 
 #include "database.h"
@@ -28,17 +29,24 @@ public:
     /// The months a range choice shows: 12, 24, or 0 for all.
     static constexpr int RANGES[] = {12, 24, 0};
 
+    /// Until the outgoings per category over all months, read on a worker thread as the dialog opens,
+    /// have been read (at once when none is under way).
+    void wait_for_all_months_read();
+
 private:
     QWidget* _build_heading();
     QWidget* _build_categories();
     void _show_range();
     void _show_categories(const std::vector<TrendPoint>& points);
+    void _read_all_months_ahead();
 
     std::vector<TrendPoint> _months;
     QComboBox* _range = nullptr;
     ChartWidget* _chart = nullptr;
     QLabel* _categories_title = nullptr;
     QTreeWidget* _categories = nullptr;
+    /// Waited for on leaving: the read uses nothing of the dialog's.
+    std::future<void> _all_months_read;
 };
 
 } // namespace paylune

@@ -2,8 +2,10 @@
 // list figures the same to the last bit as get_month_summary's on every kind of file, and the file's
 // stamp, which stays with reads and moves with every commit.
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,77 @@ INSTANTIATE_TEST_SUITE_P(Indexes, FileFoundOnDisk,
                          ::testing::Values(std::vector<std::string>{"month_entries_totals"},
                                            std::vector<std::string>{"month_entries_totals",
                                                                     "month_entries_by_month"}));
+
+// Another program's covering index in the order of the amounts: 1e16, -1e16, 3 add up to 3 in entry order
+// and to 4 in the order of the amounts.
+TEST_F(StoreTest, AnIndexInAnotherOrderLeavesEveryMonthSummedInEntryOrder) {
+    add_awkward_months();
+    const std::int64_t march = get_or_create_month(2024, 3).id;
+    for (double amount : {1e16, -1e16, 3.0})
+        add_month_entry(march, "Swing", amount, "other", 1);
+    RawDb(file()).exec("CREATE INDEX by_amount ON month_entries(amount, month_id, is_paid, amount_paid)");
+    expect_figures_as_summaries();
+    EXPECT_EQ(get_month_summary(march).total_out, 3.0);
+}
+
+// A file of another making whose amount columns have no type keeps whole numbers as integers and text as
+// text; SUM adds those its own way (an exact integer total, text as its leading number) and fails on an
+// integer total that overflows. The list reads what get_month_summary reads.
+struct StoredAmounts {
+    const char* what;
+    std::vector<std::string> amounts; // SQL literals, in entry order
+    friend void PrintTo(const StoredAmounts& stored, std::ostream* out) { *out << stored.what; }
+};
+
+class AmountsOfAnotherMaking : public StoreTest, public ::testing::WithParamInterface<StoredAmounts> {};
+
+TEST_P(AmountsOfAnotherMaking, AreListedAsTheMonthSumsThem) {
+    const std::filesystem::path other = data_folder() / "other.db";
+    {
+        RawDb db(other);
+        db.exec("CREATE TABLE months (id INTEGER PRIMARY KEY AUTOINCREMENT, year INTEGER NOT NULL, "
+                "month INTEGER NOT NULL, income REAL DEFAULT 0, savings_from_previous REAL DEFAULT 0, "
+                "is_closed INTEGER DEFAULT 0, notes TEXT DEFAULT NULL, UNIQUE(year, month))");
+        db.exec(
+            "CREATE TABLE month_entries (id INTEGER PRIMARY KEY AUTOINCREMENT, month_id INTEGER NOT NULL, "
+            "name TEXT NOT NULL, amount DEFAULT 0, amount_paid DEFAULT NULL, "
+            "is_paid INTEGER DEFAULT 0)");
+        db.exec("INSERT INTO months (year, month, income) VALUES (2025, 1, 10), (2025, 2, 20)");
+        for (const std::string& amount : GetParam().amounts)
+            db.exec("INSERT INTO month_entries (month_id, name, amount) VALUES (2, 'E', " + amount + ")");
+        db.exec("INSERT INTO month_entries (month_id, name, amount, amount_paid, is_paid) "
+                "VALUES (1, 'Paid', 5, 7, 1)");
+    }
+    set_db_path(other);
+    MonthSummary february;
+    try {
+        february = get_month_summary(2);
+    } catch (const StoreError&) {
+        EXPECT_THROW(get_month_listings(), StoreError);
+        return;
+    }
+    const std::vector<MonthListing> listings = get_month_listings();
+    ASSERT_EQ(listings.size(), 2u);
+    EXPECT_TRUE(same_bits(listings[0].total_out, february.total_out));
+    EXPECT_TRUE(same_bits(listings[0].remaining, february.remaining));
+    EXPECT_TRUE(same_bits(listings[1].total_out, get_month_summary(1).total_out));
+    EXPECT_EQ(listings[1].total_out, 7.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, AmountsOfAnotherMaking,
+    ::testing::Values(StoredAmounts{"whole numbers past a double's exact range",
+                                    {"9007199254740992", "1", "1"}},
+                      StoredAmounts{"whole and real", {"9007199254740992", "1", "1.0", "1"}},
+                      StoredAmounts{"text", {"'12abc'", "0.25", "'x'"}},
+                      StoredAmounts{"an integer total that overflows", {"9223372036854775807", "1"}},
+                      StoredAmounts{"nothing but NULL amounts", {"NULL"}}),
+    [](const ::testing::TestParamInfo<StoredAmounts>& info) {
+        std::string name;
+        for (char c : std::string(info.param.what))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
 
 TEST_F(StoreTest, TheStampStaysWithReadsAndMovesWithEveryCommit) {
     add_awkward_months();

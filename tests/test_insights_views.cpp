@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 #include "categories.h"
@@ -91,6 +92,7 @@ private slots:
     void trend_plots_every_month_as_its_summary_gives_it();
     void trend_on_an_empty_store();
     void trend_after_a_write_shows_the_written_figures();
+    void trend_all_months_read_as_it_opens_follows_a_later_write();
     void trend_store_failure_is_shown_and_opens_nothing();
     void trend_category_read_failure_is_shown_in_the_dialog();
 
@@ -341,6 +343,43 @@ void InsightsViewsTest::trend_after_a_write_shows_the_written_figures() {
     RawConnection(db_path()).exec("UPDATE months SET income = 999.99 WHERE id = " + std::to_string(april.id));
     QCOMPARE(income_charted(0), QStringLiteral("Income: ") + money(999.99));
     QCOMPARE(income_charted(1), QStringLiteral("Income: ") + money(1450.5));
+}
+
+// "All months" is read on a worker as the dialog opens; a change after that read, here by another program,
+// is what the choice shows, and without one the choice shows what a read of its own gives.
+void InsightsViewsTest::trend_all_months_read_as_it_opens_follows_a_later_write() {
+    add_recurring_payment("Rent", 950, "direct_debit", 1, std::nullopt, std::nullopt, 0, "");
+    std::vector<MonthRecord> months;
+    for (int i = 0; i < 15; ++i) // January 2025 to March 2026
+        months.push_back(open_month(2025 + i / 12, i % 12 + 1));
+    set_fixed_clock(on(2026, 3, 5));
+    HistoryView view;
+    const auto all_months_rent = [&view](const std::function<void()>& before_the_choice) {
+        QStringList row;
+        bool seen = false;
+        when_modal<TrendDialog>(
+            [&](TrendDialog* dialog) {
+                dialog->wait_for_all_months_read();
+                before_the_choice();
+                dialog->findChild<QComboBox*>("_range_menu")->setCurrentIndex(2);
+                row = row_texts(dialog->findChild<QTreeWidget*>("_categories_tree"), 0);
+            },
+            &seen);
+        view.show_trend();
+        if (!seen) qWarning("the trend did not open");
+        return row;
+    };
+    QCOMPARE(all_months_rent([] {}), (QStringList{"Direct Debit", "£14,250.00", "£950.00", "100.0%"}));
+    QCOMPARE(get_category_totals({2025, 1}, {2026, 3}),
+             (std::vector<CategoryTotal>{{"direct_debit", 14250}}));
+
+    const std::string first = std::to_string(months.front().id);
+    QCOMPARE(all_months_rent([&] {
+                 RawConnection(db_path()).exec("UPDATE month_entries SET amount = 1000 WHERE month_id = " +
+                                               first);
+             }),
+             (QStringList{"Direct Debit", "£14,300.00", "£953.33", "100.0%"}));
+    QCOMPARE(all_months_rent([] {}), (QStringList{"Direct Debit", "£14,300.00", "£953.33", "100.0%"}));
 }
 
 void InsightsViewsTest::trend_on_an_empty_store() {
