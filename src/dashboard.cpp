@@ -385,14 +385,19 @@ void DashboardView::_refresh_tree() {
     _tree->clear();
     int paid = 0;
     const LocalTime today = local_now();
+    // The rows are made whole, tooltips included, and go in at once: the table hears of them once.
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(_entries.size()));
     for (const MonthEntry& entry : _entries) {
         if (entry.paid()) ++paid;
         QTreeWidgetItem* row =
-            theme::add_row(_tree, entry.id, row_texts_for(entry), entry.paid() ? PAID_TAG : UNPAID_TAG);
+            theme::new_row_item(_tree, entry.id, row_texts_for(entry), entry.paid() ? PAID_TAG : UNPAID_TAG);
         const QString due = q(due_text(entry, _year, _month, today).value_or(""));
         for (int c = 0; c < _tree->columnCount(); ++c)
             row->setToolTip(c, due);
+        rows << row;
     }
+    _tree->addTopLevelItems(rows);
     theme::refit_columns(_tree);
     _status_lbl->setText(QStringLiteral("%1 of %2 paid").arg(paid).arg(_entries.size()));
 }
