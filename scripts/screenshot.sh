@@ -139,3 +139,12 @@ xdotool windowfocus --sync "$open_dialog" key Return
 sleep 1
 shoot statement_dialog
 close_dialog "Import Bank Statement"
+# Opened again, the review shows the same file drawn from the cells' pictures of the first.
+xdotool windowfocus --sync "$main_window" key ctrl+i
+sleep 1
+open_dialog=$(xdotool search --name '^Import Bank Statement$' | tail -1)
+xdotool windowfocus --sync "$open_dialog" type "$statement"
+xdotool windowfocus --sync "$open_dialog" key Return
+sleep 1
+shoot statement_dialog_again
+close_dialog "Import Bank Statement"

@@ -705,6 +705,19 @@ std::optional<MonthEntry> entry_by_id(Connection& connection, std::int64_t id) {
     return read_entry(query);
 }
 
+std::vector<std::optional<MonthEntry>> entries_by_id(Connection& connection,
+                                                     const std::vector<std::int64_t>& ids) {
+    std::vector<std::optional<MonthEntry>> entries;
+    entries.reserve(ids.size());
+    Statement query(connection, sql(ENTRY_SELECT, "WHERE id = ?"));
+    for (std::int64_t id : ids) {
+        query.reset();
+        query.bind_all(id);
+        entries.push_back(query.step() ? std::optional(read_entry(query)) : std::nullopt);
+    }
+    return entries;
+}
+
 std::optional<RecurringPayment> payment_by_id(Connection& connection, std::int64_t id) {
     Statement query(connection, sql(PAYMENT_SELECT, "WHERE id = ?"));
     query.bind_all(id);

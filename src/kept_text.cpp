@@ -6,23 +6,83 @@
 #include <QPixmap>
 #include <QPixmapCache>
 
-#include "painted.h"
+#include <array>
 
 namespace paylune::theme {
 namespace {
 
 /// Sizes kept at most; past it the table starts again (a run shows far fewer texts in these dialogs).
 constexpr qsizetype MAX_KEPT_SIZES = 4096;
+/// Cell pictures whose place in the pixmap cache is kept at most.
+constexpr qsizetype MAX_KEPT_PICTURES = 4096;
 
 int measures = 0;
 
-QHash<QString, QSize>& kept_sizes() {
+/// Everything a cell's size and drawing depend on but its rectangle and state; compared field by field,
+/// so no text can pass for another cell's.
+struct CellKey {
+    const QStyle* style = nullptr;
+    QFont font;
+    int features = 0;
+    int display_alignment = 0;
+    int decoration_alignment = 0;
+    int decoration_position = 0;
+    QSize decoration_size;
+    qint64 icon = 0;
+    int check_state = 0;
+    int elide = 0;
+    int wrap_width = -1; ///< a wrapped text's size depends on its width too
+    QString text;
+    bool operator==(const CellKey&) const = default;
+};
+
+size_t qHash(const CellKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.style, key.font, key.features, key.display_alignment,
+                      key.decoration_alignment, key.decoration_position, key.decoration_size.width(),
+                      key.decoration_size.height(), key.icon, key.check_state, key.elide, key.wrap_width,
+                      key.text);
+}
+
+/// A cell's picture: the cell, its size and state, the colours its drawing takes from the palette and its
+/// background.
+struct PictureKey {
+    CellKey cell;
+    QSize size;
+    qreal ratio = 1;
+    int state = 0;
+    int position = 0;
+    std::array<QRgb, 5> colours{};
+    QRgb background = 0;
+    bool filled = false;
+    bool operator==(const PictureKey&) const = default;
+};
+
+size_t qHash(const PictureKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.cell, key.size.width(), key.size.height(), key.ratio, key.state, key.position,
+                      key.colours[0], key.colours[1], key.colours[2], key.colours[3], key.colours[4],
+                      key.background, key.filled);
+}
+
+// The tables keyed by cells are never destroyed: the fonts in their keys must not outlive the
+// application's font cache, which is gone before the program's statics are.
+QHash<CellKey, QSize>& kept_sizes() {
+    static auto* sizes = new QHash<CellKey, QSize>;
+    return *sizes;
+}
+
+QHash<QString, QSize>& kept_box_sizes() {
     static QHash<QString, QSize> sizes;
     return sizes;
 }
 
-template <typename Measure> QSize kept_size(const QString& key, Measure measure) {
-    QHash<QString, QSize>& sizes = kept_sizes();
+/// Where each cell's picture is in the pixmap cache (which may have dropped it since).
+QHash<PictureKey, QPixmapCache::Key>& kept_pictures() {
+    static auto* pictures = new QHash<PictureKey, QPixmapCache::Key>;
+    return *pictures;
+}
+
+template <typename Key, typename Measure>
+QSize kept_size(QHash<Key, QSize>& sizes, const Key& key, Measure measure) {
     if (auto found = sizes.constFind(key); found != sizes.cend()) return *found;
     if (sizes.size() >= MAX_KEPT_SIZES) sizes.clear();
     ++measures;
@@ -39,34 +99,32 @@ QString number(quintptr value) {
     return QString::number(value, 16);
 }
 
-/// Everything a cell's size and drawing depend on but its rectangle and state; the text comes last, so no
-/// text can pass for another cell's key.
-QString cell_key(const QStyleOptionViewItem& opt) {
-    return QStringList{
-        number(reinterpret_cast<quintptr>(style_of(opt.widget))),
-        opt.font.key(),
-        QString::number(static_cast<int>(opt.features)),
-        QString::number(static_cast<int>(opt.displayAlignment)),
-        QString::number(static_cast<int>(opt.decorationAlignment)),
-        QString::number(static_cast<int>(opt.decorationPosition)),
-        QStringLiteral("%1x%2").arg(opt.decorationSize.width()).arg(opt.decorationSize.height()),
-        QString::number(opt.icon.cacheKey()),
-        QString::number(static_cast<int>(opt.checkState)),
-        QString::number(static_cast<int>(opt.textElideMode)),
-        opt.text}
-        .join(QLatin1Char('|'));
+CellKey cell_key(const QStyleOptionViewItem& opt) {
+    return {style_of(opt.widget),
+            opt.font,
+            static_cast<int>(opt.features),
+            static_cast<int>(opt.displayAlignment),
+            static_cast<int>(opt.decorationAlignment),
+            static_cast<int>(opt.decorationPosition),
+            opt.decorationSize,
+            opt.icon.cacheKey(),
+            static_cast<int>(opt.checkState),
+            static_cast<int>(opt.textElideMode),
+            opt.features & QStyleOptionViewItem::WrapText ? opt.rect.width() : -1,
+            opt.text};
 }
 
 /// The colours a cell's drawing takes from its palette, in the group its state selects.
-QString colours_key(const QStyleOptionViewItem& opt) {
+std::array<QRgb, 5> colours_of(const QStyleOptionViewItem& opt) {
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled)  ? QPalette::Disabled
                                        : !(opt.state & QStyle::State_Active) ? QPalette::Inactive
                                                                              : QPalette::Normal;
-    QStringList colours;
+    std::array<QRgb, 5> colours{};
+    std::size_t at = 0;
     for (QPalette::ColorRole role :
          {QPalette::Base, QPalette::Text, QPalette::Highlight, QPalette::HighlightedText, QPalette::Window})
-        colours << number(opt.palette.color(group, role).rgba());
-    return colours.join(QLatin1Char(','));
+        colours[at++] = opt.palette.color(group, role).rgba();
+    return colours;
 }
 
 } // namespace
@@ -80,15 +138,13 @@ QSize KeptTextDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     if (index.data(Qt::SizeHintRole).isValid()) return QStyledItemDelegate::sizeHint(option, index);
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
-    // A wrapped text's size depends on its width too.
-    const QString width =
-        opt.features & QStyleOptionViewItem::WrapText ? QString::number(opt.rect.width()) : QString();
-    return kept_size(QStringLiteral("cell|") + width + QLatin1Char('|') + cell_key(opt),
+    return kept_size(kept_sizes(), cell_key(opt),
                      [&] { return QStyledItemDelegate::sizeHint(option, index); });
 }
 
 // The cell is drawn once into a picture laid on the view's own colour, and the picture is shown on every
-// later paint of the same cell at the same size and state.
+// later paint of the same cell at the same size and state: the same rows come back each time the dialog
+// opens, and their texts are laid out (and their emoji decoded) only for the first.
 void KeptTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
     QStyleOptionViewItem opt(option);
@@ -97,35 +153,38 @@ void KeptTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QBrush background = opt.backgroundBrush;
     const bool plain = background.style() == Qt::NoBrush ||
                        (background.style() == Qt::SolidPattern && background.color().alpha() == 255);
-    if (!has_emoji(opt.text) || !plain || beneath.alpha() != 255 || !painter->device()) {
+    if (!plain || beneath.alpha() != 255 || !painter->device()) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     const QRect cell = opt.rect;
     const qreal ratio = painter->device()->devicePixelRatioF();
-    const QString key =
-        QStringList{QStringLiteral("keptcell"),
-                    QStringLiteral("%1x%2").arg(cell.width()).arg(cell.height()),
-                    QString::number(ratio),
-                    QString::number(static_cast<int>(opt.state)),
-                    QString::number(static_cast<int>(opt.viewItemPosition)),
-                    colours_key(opt),
-                    background.style() == Qt::NoBrush ? QString() : number(background.color().rgba()),
-                    cell_key(opt)}
-            .join(QLatin1Char('|'));
+    const PictureKey key{cell_key(opt),
+                         cell.size(),
+                         ratio,
+                         static_cast<int>(opt.state),
+                         static_cast<int>(opt.viewItemPosition),
+                         colours_of(opt),
+                         background.style() == Qt::NoBrush ? QRgb(0) : background.color().rgba(),
+                         background.style() != Qt::NoBrush};
+    QHash<PictureKey, QPixmapCache::Key>& pictures = kept_pictures();
     QPixmap picture;
-    if (!QPixmapCache::find(key, &picture)) {
-        picture = QPixmap(cell.size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(beneath);
-        QPainter on_picture(&picture);
-        QStyleOptionViewItem at_origin(option);
-        at_origin.rect = QRect(QPoint(0, 0), cell.size());
-        QStyledItemDelegate::paint(&on_picture, at_origin, index);
-        on_picture.end();
-        QPixmapCache::insert(key, picture);
+    if (auto found = pictures.constFind(key);
+        found != pictures.cend() && QPixmapCache::find(*found, &picture)) {
+        painter->drawPixmap(cell.topLeft(), picture);
+        return;
     }
+    picture = QPixmap(cell.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(beneath);
+    QPainter on_picture(&picture);
+    QStyleOptionViewItem at_origin(option);
+    at_origin.rect = QRect(QPoint(0, 0), cell.size());
+    QStyledItemDelegate::paint(&on_picture, at_origin, index);
+    on_picture.end();
     painter->drawPixmap(cell.topLeft(), picture);
+    if (pictures.size() >= MAX_KEPT_PICTURES) pictures.clear();
+    pictures.insert(key, QPixmapCache::insert(picture));
 }
 
 QSize KeptTextCheckBox::sizeHint() const {
@@ -138,7 +197,7 @@ QSize KeptTextCheckBox::sizeHint() const {
                                     QStringLiteral("%1x%2").arg(iconSize().width()).arg(iconSize().height()),
                                     text()}
                             .join(QLatin1Char('|'));
-    return kept_size(key, [this] { return QCheckBox::sizeHint(); });
+    return kept_size(kept_box_sizes(), key, [this] { return QCheckBox::sizeHint(); });
 }
 
 } // namespace paylune::theme

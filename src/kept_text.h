@@ -1,17 +1,17 @@
 #pragma once
-// Cells and check boxes whose sizes are measured once per text for the run, and cells holding colour emoji
-// drawn once. Measuring lays the text out (shapes it), and a colour emoji glyph is a PNG bitmap the font
-// engine decodes every time a text holding it is laid out, for its size as for its drawing. The dialogs
-// that list the month's payments by name (the statement's review, the month's update) show the same names
-// each time they open: each name is laid out for its size once, and a cell with emoji is drawn once.
+// Cells and check boxes whose sizes are measured once per text for the run, and cells drawn once. Measuring
+// and drawing lay the text out (shape it), and a colour emoji glyph is a PNG bitmap the font engine decodes
+// every time a text holding it is laid out, for its size as for its drawing. The dialogs that list the
+// month's payments by name (the statement's review, the month's update) show the same names each time they
+// open: each name is laid out for its size once, and each cell is drawn once.
 
 #include <QCheckBox>
 #include <QStyledItemDelegate>
 
 namespace paylune::theme {
 
-/// Draws and measures cells as QStyledItemDelegate does, but keeps each cell's size, and a cell holding
-/// emoji as a picture, keyed by everything they depend on.
+/// Draws and measures cells as QStyledItemDelegate does, but keeps each cell's size, and each cell on an
+/// opaque background as a picture, keyed by everything they depend on.
 class KeptTextDelegate : public QStyledItemDelegate {
 public:
     explicit KeptTextDelegate(QObject* parent) : QStyledItemDelegate(parent) {}

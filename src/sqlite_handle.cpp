@@ -104,6 +104,11 @@ void Statement::run() {
     }
 }
 
+void Statement::reset() {
+    sqlite3_reset(_stmt);
+    sqlite3_clear_bindings(_stmt);
+}
+
 int Statement::index_of(std::string_view column) const {
     auto found = _columns.find(column);
     if (found == _columns.end())

@@ -81,6 +81,8 @@ public:
     bool step();
     /// Runs a statement that yields no rows to its end.
     void run();
+    /// Makes the statement ready to run again, its parameters unbound.
+    void reset();
 
     std::int64_t int64(std::string_view column) const;
     double real(std::string_view column) const;

@@ -24,32 +24,47 @@ void check_month(Connection& connection, std::int64_t month_id) {
     if (!query.step()) throw StoreError("No month on record with id " + std::to_string(month_id) + ".");
 }
 
-/// Whether the entry is unpaid; throws when it is not an entry of the month.
-bool entry_is_unpaid(Connection& connection, std::int64_t month_id, std::int64_t entry_id) {
-    Statement query(connection, "SELECT is_paid FROM month_entries WHERE id = ? AND month_id = ?");
-    query.bind_all(entry_id, month_id);
-    if (!query.step())
-        throw StoreError("Entry " + std::to_string(entry_id) + " is not an entry of this month.");
-    return query.optional_int64("is_paid").value_or(0) == 0;
-}
+/// The statement's writes, each prepared once for all its lines.
+class StatementWrites {
+public:
+    StatementWrites(Connection& connection, std::int64_t month_id)
+        : _connection(connection), _month_id(month_id),
+          _is_paid(connection, "SELECT is_paid FROM month_entries WHERE id = ? AND month_id = ?"),
+          _mark_paid(connection, "UPDATE month_entries SET is_paid = 1, amount_paid = ?, date_paid = ? "
+                                 "WHERE id = ? AND COALESCE(is_paid, 0) = 0"),
+          _insert(connection, "INSERT INTO month_entries (month_id, name, amount, category, day_of_month, "
+                              "is_paid, amount_paid, date_paid) VALUES (?, ?, ?, ?, ?, 1, ?, ?)") {}
 
-void mark_paid(Connection& connection, const StatementPayment& payment) {
-    Statement update(connection, "UPDATE month_entries SET is_paid = 1, amount_paid = ?, date_paid = ? "
-                                 "WHERE id = ? AND COALESCE(is_paid, 0) = 0");
-    update.bind_all(payment.amount_paid, payment.date_paid, payment.entry_id);
-    update.run();
-}
+    /// Whether the entry is unpaid; throws when it is not an entry of the month.
+    bool entry_is_unpaid(std::int64_t entry_id) {
+        _is_paid.reset();
+        _is_paid.bind_all(entry_id, _month_id);
+        if (!_is_paid.step())
+            throw StoreError("Entry " + std::to_string(entry_id) + " is not an entry of this month.");
+        return _is_paid.optional_int64("is_paid").value_or(0) == 0;
+    }
 
-std::int64_t insert_paid_entry(Connection& connection, std::int64_t month_id,
-                               const StatementNewEntry& entry) {
-    Statement insert(connection,
-                     "INSERT INTO month_entries (month_id, name, amount, category, day_of_month, is_paid, "
-                     "amount_paid, date_paid) VALUES (?, ?, ?, ?, ?, 1, ?, ?)");
-    insert.bind_all(month_id, entry.name, entry.amount, entry.category, entry.day_of_month, entry.amount,
-                    entry.date_paid);
-    insert.run();
-    return connection.last_insert_id();
-}
+    void mark_paid(const StatementPayment& payment) {
+        _mark_paid.reset();
+        _mark_paid.bind_all(payment.amount_paid, payment.date_paid, payment.entry_id);
+        _mark_paid.run();
+    }
+
+    std::int64_t insert_paid_entry(const StatementNewEntry& entry) {
+        _insert.reset();
+        _insert.bind_all(_month_id, entry.name, entry.amount, entry.category, entry.day_of_month,
+                         entry.amount, entry.date_paid);
+        _insert.run();
+        return _connection.last_insert_id();
+    }
+
+private:
+    Connection& _connection;
+    std::int64_t _month_id;
+    Statement _is_paid;
+    Statement _mark_paid;
+    Statement _insert;
+};
 
 } // namespace
 
@@ -59,18 +74,21 @@ StatementApplied apply_statement(std::int64_t month_id, const StatementApply& ch
     Transaction transaction(connection);
     check_month(connection, month_id);
     StatementApplied applied;
-    for (const StatementPayment& payment : checked.payments) {
-        if (!entry_is_unpaid(connection, month_id, payment.entry_id)) {
-            ++applied.already_paid;
-            continue;
+    {
+        StatementWrites writes(connection, month_id);
+        for (const StatementPayment& payment : checked.payments) {
+            if (!writes.entry_is_unpaid(payment.entry_id)) {
+                ++applied.already_paid;
+                continue;
+            }
+            writes.mark_paid(payment);
+            ++applied.marked_paid;
         }
-        mark_paid(connection, payment);
-        ++applied.marked_paid;
-    }
-    for (const StatementNewEntry& entry : checked.new_entries) {
-        const std::int64_t id = insert_paid_entry(connection, month_id, entry);
-        if (added_ids) added_ids->push_back(id);
-        ++applied.added;
+        for (const StatementNewEntry& entry : checked.new_entries) {
+            const std::int64_t id = writes.insert_paid_entry(entry);
+            if (added_ids) added_ids->push_back(id);
+            ++applied.added;
+        }
     }
     transaction.commit();
     return applied;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "database.h"
 #include "sqlite_handle.h"
@@ -15,6 +16,9 @@ namespace paylune::store {
 Connection open();
 
 std::optional<MonthEntry> entry_by_id(Connection& connection, std::int64_t id);
+/// Each entry of `ids` as entry_by_id reads it, in the same order, over one prepared statement.
+std::vector<std::optional<MonthEntry>> entries_by_id(Connection& connection,
+                                                     const std::vector<std::int64_t>& ids);
 std::optional<RecurringPayment> payment_by_id(Connection& connection, std::int64_t id);
 std::optional<MonthRecord> month_by_id(Connection& connection, std::int64_t id);
 

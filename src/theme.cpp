@@ -474,8 +474,6 @@ TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::
     return table;
 }
 
-namespace {
-
 QTreeWidgetItem* new_row_item(const QTreeWidget* tree, qint64 id, const QStringList& texts,
                               const RowTag& tag) {
     auto* item = new QTreeWidgetItem();
@@ -489,8 +487,6 @@ QTreeWidgetItem* new_row_item(const QTreeWidget* tree, qint64 id, const QStringL
     }
     return item;
 }
-
-} // namespace
 
 QTreeWidgetItem* add_row(QTreeWidget* tree, qint64 id, const QStringList& texts, const RowTag& tag) {
     QTreeWidgetItem* item = new_row_item(tree, id, texts, tag);
@@ -563,11 +559,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     opt.state &= ~QStyle::State_HasFocus;
     const bool selected = opt.state & QStyle::State_Selected;
     QBrush full = selected ? opt.palette.brush(QPalette::Normal, QPalette::Highlight) : opt.backgroundBrush;
-    if (has_emoji(opt.text)) {
-        paint_cached(painter, opt, full);
-        return;
-    }
-    paint_cell(painter, opt, full);
+    paint_cached(painter, opt, full);
 }
 
 void RowDelegate::paint_cell(QPainter* painter, QStyleOptionViewItem& opt, const QBrush& full) const {
@@ -579,50 +571,94 @@ void RowDelegate::paint_cell(QPainter* painter, QStyleOptionViewItem& opt, const
         ->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 }
 
-// A text with emoji is drawn once into a picture of its cell, laid on the rows' own colour, and that
-// picture is shown on every later repaint: the emoji's bitmaps are decoded only for the first.
+namespace {
+
+/// Everything a row cell's drawing depends on but its place; compared field by field, so no text can pass
+/// for another cell's.
+struct RowCellKey {
+    QFont font;
+    QRgb text_colour = 0;
+    QRgb highlighted_text = 0;
+    std::optional<QRgb> fill;
+    QRgb beneath = 0;
+    QSize size;
+    int alignment = 0;
+    int state = 0;
+    int features = 0;
+    qint64 icon = 0;
+    int check_state = 0;
+    int inset = 0;
+    qreal ratio = 1;
+    int elide = 0;
+    QString text;
+    bool operator==(const RowCellKey&) const = default;
+};
+
+size_t qHash(const RowCellKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.font, key.text_colour, key.highlighted_text, key.fill.value_or(0),
+                      key.fill.has_value(), key.beneath, key.size.width(), key.size.height(), key.alignment,
+                      key.state, key.features, key.icon, key.check_state, key.inset, key.ratio, key.elide,
+                      key.text);
+}
+
+/// Cell pictures whose place in the pixmap cache is kept at most.
+constexpr qsizetype MAX_ROW_PICTURES = 8192;
+
+/// Where each cell's picture is in the pixmap cache (which may have dropped it since). Never destroyed: the
+/// fonts in its keys must not outlive the application's font cache, gone before the program's statics are.
+QHash<RowCellKey, QPixmapCache::Key>& row_pictures() {
+    static auto* pictures = new QHash<RowCellKey, QPixmapCache::Key>;
+    return *pictures;
+}
+
+} // namespace
+
+// A cell is drawn once into a picture of its cell, laid on the rows' own colour, and that picture is shown
+// on every later repaint of the same cell: a table reloaded after an action shows mostly the rows it showed,
+// and their texts are laid out (and their emoji decoded) only for the first.
 void RowDelegate::paint_cached(QPainter* painter, QStyleOptionViewItem& opt, const QBrush& full) const {
-    const QRect cell = opt.rect;
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const QColor beneath = opt.palette.color(QPalette::Base);
-    const QColor text_colour = opt.palette.color(QPalette::Text);
-    const QColor highlighted_text = opt.palette.color(QPalette::HighlightedText);
-    // Every part has a fixed form but the text, which comes last: no text can pass for another cell's key.
-    const int state = static_cast<int>(opt.state & (QStyle::State_Selected | QStyle::State_MouseOver |
-                                                    QStyle::State_Enabled | QStyle::State_Active));
-    const QString key =
-        QStringList{QStringLiteral("cell"),
-                    opt.font.key(),
-                    QString::number(text_colour.rgba(), 16),
-                    QString::number(highlighted_text.rgba(), 16),
-                    full.style() == Qt::SolidPattern ? QString::number(full.color().rgba(), 16) : QString(),
-                    QString::number(beneath.rgba(), 16),
-                    QStringLiteral("%1x%2").arg(cell.width()).arg(cell.height()),
-                    QString::number(static_cast<int>(opt.displayAlignment)),
-                    QString::number(state),
-                    QString::number(_inset),
-                    QString::number(ratio),
-                    QString::number(static_cast<int>(opt.textElideMode)),
-                    opt.text}
-            .join(QLatin1Char('|'));
     const bool plain_brush = full.style() == Qt::NoBrush || full.style() == Qt::SolidPattern;
-    QPixmap picture;
     if (!plain_brush || beneath.alpha() != 255) {
         paint_cell(painter, opt, full);
         return;
     }
-    if (!QPixmapCache::find(key, &picture)) {
-        picture = QPixmap(cell.size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(beneath);
-        QPainter on_picture(&picture);
-        QStyleOptionViewItem at_origin(opt);
-        at_origin.rect = QRect(QPoint(0, 0), cell.size());
-        paint_cell(&on_picture, at_origin, full);
-        on_picture.end();
-        QPixmapCache::insert(key, picture);
+    const QRect cell = opt.rect;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const RowCellKey key{opt.font,
+                         opt.palette.color(QPalette::Text).rgba(),
+                         opt.palette.color(QPalette::HighlightedText).rgba(),
+                         full.style() == Qt::SolidPattern ? std::optional(full.color().rgba()) : std::nullopt,
+                         beneath.rgba(),
+                         cell.size(),
+                         static_cast<int>(opt.displayAlignment),
+                         static_cast<int>(opt.state & (QStyle::State_Selected | QStyle::State_MouseOver |
+                                                       QStyle::State_Enabled | QStyle::State_Active)),
+                         static_cast<int>(opt.features),
+                         opt.icon.cacheKey(),
+                         static_cast<int>(opt.checkState),
+                         _inset,
+                         ratio,
+                         static_cast<int>(opt.textElideMode),
+                         opt.text};
+    QHash<RowCellKey, QPixmapCache::Key>& pictures = row_pictures();
+    QPixmap picture;
+    if (auto found = pictures.constFind(key);
+        found != pictures.cend() && QPixmapCache::find(*found, &picture)) {
+        painter->drawPixmap(cell.topLeft(), picture);
+        return;
     }
+    picture = QPixmap(cell.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(beneath);
+    QPainter on_picture(&picture);
+    QStyleOptionViewItem at_origin(opt);
+    at_origin.rect = QRect(QPoint(0, 0), cell.size());
+    paint_cell(&on_picture, at_origin, full);
+    on_picture.end();
     painter->drawPixmap(cell.topLeft(), picture);
+    if (pictures.size() >= MAX_ROW_PICTURES) pictures.clear();
+    pictures.insert(key, QPixmapCache::insert(picture));
 }
 
 } // namespace paylune::theme

@@ -178,6 +178,10 @@ struct RowTag {
     QColor text;
     std::optional<QColor> background;
 };
+/// A row as add_row adds it, not yet in the table: rows made first go in at once (addTopLevelItems),
+/// and what is set on them before then tells no view.
+QTreeWidgetItem* new_row_item(const QTreeWidget* tree, qint64 id, const QStringList& texts,
+                              const RowTag& tag);
 /// Adds a row at the end of the table, keyed by id, with its texts and one tag.
 QTreeWidgetItem* add_row(QTreeWidget* tree, qint64 id, const QStringList& texts, const RowTag& tag);
 /// One row of a table filled at once: its id key, its texts, its own tag when not the table's, and the
@@ -195,7 +199,7 @@ void add_rows(QTreeWidget* tree, const std::vector<TableRow>& rows, const RowTag
 std::optional<qint64> selected_row_id(const QTreeWidget* tree);
 
 /// Paints rows with their own brushes and no focus tint over the current row, their texts inset from each
-/// side; on hover shows cell_tooltip.
+/// side, each cell drawn once into a picture shown on later paints; on hover shows cell_tooltip.
 class RowDelegate : public QStyledItemDelegate {
 public:
     explicit RowDelegate(QObject* parent, int inset = CELL_TEXT_INSET);

@@ -133,6 +133,16 @@ template <typename Image> void read_after(std::vector<Image>& images, Connection
         image.after = current(connection, image);
 }
 
+// A change's entries can be many (a statement's payments, a month's update): read over one statement.
+void read_after(std::vector<EntryImage>& images, Connection& connection) {
+    std::vector<std::int64_t> ids;
+    for (const EntryImage& image : images)
+        ids.push_back(image.id);
+    std::vector<std::optional<MonthEntry>> now = store::entries_by_id(connection, ids);
+    for (std::size_t i = 0; i < images.size(); ++i)
+        images[i].after = std::move(now[i]);
+}
+
 } // namespace
 
 void revert(const Change& change) {
@@ -150,8 +160,9 @@ void ChangeRecorder::watch_entry(std::int64_t id) {
 void ChangeRecorder::watch_entries(const std::vector<std::int64_t>& ids) {
     if (ids.empty()) return;
     Connection connection = store::open();
-    for (std::int64_t id : ids)
-        _entries.push_back({id, store::entry_by_id(connection, id), std::nullopt});
+    std::vector<std::optional<MonthEntry>> before = store::entries_by_id(connection, ids);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        _entries.push_back({ids[i], std::move(before[i]), std::nullopt});
 }
 
 void ChangeRecorder::watch_payment(std::int64_t id) {

@@ -1,4 +1,4 @@
-// Cells and check boxes whose texts hold emoji are measured and drawn once for the run, and must look and
+// Cells and check boxes are measured and drawn once for the run, and must look and
 // measure exactly as the plain widgets do; the save dialog of a report is kept between exports and must
 // open each time as a new one would.
 
@@ -70,6 +70,27 @@ private slots:
         for (int row = 0; row < TEXTS.size(); ++row)
             QCOMPARE(kept->visualItemRect(kept->topLevelItem(row)),
                      plain->visualItemRect(plain->topLevelItem(row)));
+    }
+
+    // Every cell's picture is kept: one whose check mark or background changes must be drawn anew.
+    void cells_follow_their_check_mark_and_background() {
+        auto plain = table(false);
+        auto kept = table(true);
+        for (QTreeWidget* tree : {plain.get(), kept.get()})
+            for (int row = 0; row < tree->topLevelItemCount(); ++row)
+                tree->topLevelItem(row)->setCheckState(0, Qt::Unchecked);
+        const auto same = [&](const char* when) {
+            QVERIFY2(kept->grab().toImage() == plain->grab().toImage(), when);
+        };
+        same("unchecked");
+        for (QTreeWidget* tree : {plain.get(), kept.get()}) {
+            tree->topLevelItem(0)->setCheckState(0, Qt::Checked);
+            tree->topLevelItem(1)->setBackground(1, QColor("#30405a"));
+        }
+        same("one checked, one cell coloured");
+        for (QTreeWidget* tree : {plain.get(), kept.get()})
+            tree->topLevelItem(0)->setText(1, QStringLiteral("£13.75"));
+        same("an amount changed");
     }
 
     void a_table_opened_again_lays_out_no_emoji_text() {

@@ -1,8 +1,10 @@
 // A table filled at once holds every row exactly as one filled row by row: the same texts, id keys,
-// alignments, colours and tags in every cell.
+// alignments, colours and tags in every cell; and its cells drawn from their kept pictures look as drawn
+// afresh.
 
 #include <QtTest>
 
+#include <QPixmapCache>
 #include <QTreeWidget>
 
 #include "theme.h"
@@ -27,6 +29,7 @@ class TestTableRows : public QObject {
 private slots:
     void rows_added_at_once_match_rows_added_one_by_one();
     void rows_of_their_own_tags_and_tooltips_match_rows_added_one_by_one();
+    void cells_drawn_from_their_pictures_match_cells_drawn_afresh();
 };
 
 namespace {
@@ -111,6 +114,33 @@ void TestTableRows::rows_of_their_own_tags_and_tooltips_match_rows_added_one_by_
     }
     theme::add_rows(at_once.tree, rows, active);
     compare_every_role(one_by_one.tree, at_once.tree);
+}
+
+// Each cell is drawn once into a picture shown on later paints: a cell whose text, tag or selection has
+// changed since must show as a table drawn with no pictures kept.
+void TestTableRows::cells_drawn_from_their_pictures_match_cells_drawn_afresh() {
+    theme::register_table_style("P");
+    QWidget window;
+    window.resize(400, 200);
+    theme::TableCard card = theme::make_table_card(&window, "_pictured", columns(), "P");
+    card.card->resize(400, 200);
+    const theme::RowTag unpaid{QStringLiteral("unpaid"), QColor("#e2e8f0"), QColor("#1e293b")};
+    const theme::RowTag paid{QStringLiteral("paid"), QColor("#86efac"), QColor("#14321f")};
+    theme::add_row(card.tree, 1, {"Mortgage 🏠", "£875.50", "—"}, unpaid);
+    theme::add_row(card.tree, 2, {"Council Tax", "£142.00", "—"}, unpaid);
+    theme::add_row(card.tree, 3, {"Netflix", "£10.99", "2025-06-12"}, unpaid);
+    window.show();
+    card.card->grab(); // the pictures of the first state
+    card.tree->clear();
+    theme::add_row(card.tree, 1, {"Mortgage 🏠", "£875.50", "2025-06-02"}, paid);
+    theme::add_row(card.tree, 2, {"Council Tax", "£142.00", "—"}, unpaid);
+    theme::add_row(card.tree, 3, {"Netflix", "£10.99", "2025-06-12"}, paid);
+    card.tree->setCurrentItem(card.tree->topLevelItem(1));
+    const QImage from_pictures = card.card->grab().toImage();
+    QPixmapCache::clear();
+    const QImage afresh = card.card->grab().toImage();
+    QCOMPARE(from_pictures.size(), afresh.size());
+    QVERIFY(from_pictures == afresh);
 }
 
 QTEST_MAIN(TestTableRows)

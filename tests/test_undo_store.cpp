@@ -122,6 +122,18 @@ Change entries_watched_together(UndoStoreTest& t) {
         toggle_entry_paid(e.id, e.paid() ? 0 : 1, 99.5);
     return r.finish("import bank statement", "dashboard", 2025, 6);
 }
+// Read together, rows gone (or never there) sit before and between rows still there: each is read for itself.
+Change entries_watched_together_one_deleted(UndoStoreTest& t) {
+    const std::vector<MonthEntry> entries = get_month_entries(t.month_id);
+    EXPECT_GE(entries.size(), 2U);
+    const std::int64_t never_there = entries.back().id + 1000;
+    ChangeRecorder r;
+    r.watch_entries({entries[0].id, never_there, entries[1].id});
+    delete_month_entry(entries[0].id);
+    update_entry(entries[1].id, "Renamed", 10.5, "other", 3, "");
+    r.created_entry(add_month_entry(t.month_id, "Statement payment", 23.47, "variable", 14));
+    return r.finish("import bank statement", "dashboard", 2025, 6);
+}
 Change save_income(UndoStoreTest& t) {
     ChangeRecorder r;
     r.watch_month(t.month_id);
@@ -174,7 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"add payment", add_payment}, ChangeCase{"edit payment", edit_payment},
                       ChangeCase{"delete payment", delete_payment},
                       ChangeCase{"toggle payment", toggle_payment}, ChangeCase{"several rows", several_rows},
-                      ChangeCase{"entries watched together", entries_watched_together}));
+                      ChangeCase{"entries watched together", entries_watched_together},
+                      ChangeCase{"entries watched together, one deleted",
+                                 entries_watched_together_one_deleted}));
 
 TEST_F(UndoStoreTest, ADeletedEntryComesBackWithItsOwnIdAndLinkAndPaidState) {
     const MonthEntry original = *get_entry(netflix_entry);
