@@ -131,20 +131,18 @@ xdotool windowfocus --sync "$main_window" key ctrl+u
 sleep 0.7
 shoot month_fill_dialog
 close_dialog "Update from recurring payments|Nothing to Update"
-xdotool windowfocus --sync "$main_window" key ctrl+i
-sleep 1
-open_dialog=$(xdotool search --name '^Import Bank Statement$' | tail -1)
-xdotool windowfocus --sync "$open_dialog" type "$statement"
-xdotool windowfocus --sync "$open_dialog" key Return
-sleep 1
-shoot statement_dialog
-close_dialog "Import Bank Statement"
+# Ctrl+I with the statement typed into the file prompt, the review shot as NAME.
+shoot_statement_review() {
+    xdotool windowfocus --sync "$main_window" key ctrl+i
+    sleep 1
+    local open_dialog
+    open_dialog=$(xdotool search --name '^Import Bank Statement$' | tail -1)
+    xdotool windowfocus --sync "$open_dialog" type "$statement"
+    xdotool windowfocus --sync "$open_dialog" key Return
+    sleep 1
+    shoot "$1"
+    close_dialog "Import Bank Statement"
+}
+shoot_statement_review statement_dialog
 # Opened again, the review shows the same file drawn from the cells' pictures of the first.
-xdotool windowfocus --sync "$main_window" key ctrl+i
-sleep 1
-open_dialog=$(xdotool search --name '^Import Bank Statement$' | tail -1)
-xdotool windowfocus --sync "$open_dialog" type "$statement"
-xdotool windowfocus --sync "$open_dialog" key Return
-sleep 1
-shoot statement_dialog_again
-close_dialog "Import Bank Statement"
+shoot_statement_review statement_dialog_again

@@ -8,6 +8,8 @@
 
 #include <array>
 
+#include "kept_picture.h"
+
 namespace paylune::theme {
 namespace {
 
@@ -167,24 +169,12 @@ void KeptTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                          colours_of(opt),
                          background.style() == Qt::NoBrush ? QRgb(0) : background.color().rgba(),
                          background.style() != Qt::NoBrush};
-    QHash<PictureKey, QPixmapCache::Key>& pictures = kept_pictures();
-    QPixmap picture;
-    if (auto found = pictures.constFind(key);
-        found != pictures.cend() && QPixmapCache::find(*found, &picture)) {
-        painter->drawPixmap(cell.topLeft(), picture);
-        return;
-    }
-    picture = QPixmap(cell.size() * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(beneath);
-    QPainter on_picture(&picture);
-    QStyleOptionViewItem at_origin(option);
-    at_origin.rect = QRect(QPoint(0, 0), cell.size());
-    QStyledItemDelegate::paint(&on_picture, at_origin, index);
-    on_picture.end();
-    painter->drawPixmap(cell.topLeft(), picture);
-    if (pictures.size() >= MAX_KEPT_PICTURES) pictures.clear();
-    pictures.insert(key, QPixmapCache::insert(picture));
+    paint_kept_picture(painter, kept_pictures(), MAX_KEPT_PICTURES, key, cell, ratio, beneath,
+                       [&](QPainter* on_picture, const QRect& at_origin) {
+                           QStyleOptionViewItem placed(option);
+                           placed.rect = at_origin;
+                           QStyledItemDelegate::paint(on_picture, placed, index);
+                       });
 }
 
 QSize KeptTextCheckBox::sizeHint() const {

@@ -1,6 +1,7 @@
 #include "theme.h"
 
 #include "app_style.h"
+#include "kept_picture.h"
 #include "painted.h"
 #include "plain_cell.h"
 
@@ -641,24 +642,12 @@ void RowDelegate::paint_cached(QPainter* painter, QStyleOptionViewItem& opt, con
                          ratio,
                          static_cast<int>(opt.textElideMode),
                          opt.text};
-    QHash<RowCellKey, QPixmapCache::Key>& pictures = row_pictures();
-    QPixmap picture;
-    if (auto found = pictures.constFind(key);
-        found != pictures.cend() && QPixmapCache::find(*found, &picture)) {
-        painter->drawPixmap(cell.topLeft(), picture);
-        return;
-    }
-    picture = QPixmap(cell.size() * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(beneath);
-    QPainter on_picture(&picture);
-    QStyleOptionViewItem at_origin(opt);
-    at_origin.rect = QRect(QPoint(0, 0), cell.size());
-    paint_cell(&on_picture, at_origin, full);
-    on_picture.end();
-    painter->drawPixmap(cell.topLeft(), picture);
-    if (pictures.size() >= MAX_ROW_PICTURES) pictures.clear();
-    pictures.insert(key, QPixmapCache::insert(picture));
+    paint_kept_picture(painter, row_pictures(), MAX_ROW_PICTURES, key, cell, ratio, beneath,
+                       [&](QPainter* on_picture, const QRect& at_origin) {
+                           QStyleOptionViewItem placed(opt);
+                           placed.rect = at_origin;
+                           paint_cell(on_picture, placed, full);
+                       });
 }
 
 } // namespace paylune::theme
