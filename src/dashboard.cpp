@@ -386,18 +386,18 @@ void DashboardView::_refresh_tree() {
     int paid = 0;
     const LocalTime today = local_now();
     // The rows are made whole, tooltips included, and go in at once: the table hears of them once.
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(static_cast<qsizetype>(_entries.size()));
+    std::vector<theme::TableRow> rows;
+    rows.reserve(_entries.size());
     for (const MonthEntry& entry : _entries) {
         if (entry.paid()) ++paid;
-        QTreeWidgetItem* row =
-            theme::new_row_item(_tree, entry.id, row_texts_for(entry), entry.paid() ? PAID_TAG : UNPAID_TAG);
         const QString due = q(due_text(entry, _year, _month, today).value_or(""));
+        std::vector<std::pair<int, QString>> tooltips;
         for (int c = 0; c < _tree->columnCount(); ++c)
-            row->setToolTip(c, due);
-        rows << row;
+            tooltips.emplace_back(c, due);
+        rows.push_back(
+            {entry.id, row_texts_for(entry), entry.paid() ? &PAID_TAG : &UNPAID_TAG, std::move(tooltips)});
     }
-    _tree->addTopLevelItems(rows);
+    theme::add_rows(_tree, rows, UNPAID_TAG);
     theme::refit_columns(_tree);
     _status_lbl->setText(QStringLiteral("%1 of %2 paid").arg(paid).arg(_entries.size()));
 }

@@ -475,6 +475,9 @@ TableCard make_table_card(QWidget* parent, const QString& tree_name, const std::
     return table;
 }
 
+namespace {
+
+// A row as add_row adds it, not yet in the table.
 QTreeWidgetItem* new_row_item(const QTreeWidget* tree, qint64 id, const QStringList& texts,
                               const RowTag& tag) {
     auto* item = new QTreeWidgetItem();
@@ -488,6 +491,8 @@ QTreeWidgetItem* new_row_item(const QTreeWidget* tree, qint64 id, const QStringL
     }
     return item;
 }
+
+} // namespace
 
 QTreeWidgetItem* add_row(QTreeWidget* tree, qint64 id, const QStringList& texts, const RowTag& tag) {
     QTreeWidgetItem* item = new_row_item(tree, id, texts, tag);

@@ -178,10 +178,6 @@ struct RowTag {
     QColor text;
     std::optional<QColor> background;
 };
-/// A row as add_row adds it, not yet in the table: rows made first go in at once (addTopLevelItems),
-/// and what is set on them before then tells no view.
-QTreeWidgetItem* new_row_item(const QTreeWidget* tree, qint64 id, const QStringList& texts,
-                              const RowTag& tag);
 /// Adds a row at the end of the table, keyed by id, with its texts and one tag.
 QTreeWidgetItem* add_row(QTreeWidget* tree, qint64 id, const QStringList& texts, const RowTag& tag);
 /// One row of a table filled at once: its id key, its texts, its own tag when not the table's, and the

@@ -69,17 +69,7 @@ void TestTableRows::rows_added_at_once_match_rows_added_one_by_one() {
     theme::add_rows(at_once.tree, rows, tag);
 
     QCOMPARE(at_once.tree->topLevelItemCount(), static_cast<int>(rows.size()));
-    const QAbstractItemModel* expected = one_by_one.tree->model();
-    const QAbstractItemModel* actual = at_once.tree->model();
-    for (int r = 0; r < expected->rowCount(); ++r) {
-        for (int c = 0; c < expected->columnCount(); ++c) {
-            const QMap<int, QVariant> want = expected->itemData(expected->index(r, c));
-            const QMap<int, QVariant> got = actual->itemData(actual->index(r, c));
-            QCOMPARE(got.keys(), want.keys());
-            for (int role : want.keys())
-                QCOMPARE(got.value(role), want.value(role));
-        }
-    }
+    compare_every_role(one_by_one.tree, at_once.tree);
     QCOMPARE(at_once.tree->topLevelItem(3)->data(0, Qt::UserRole).toString(),
              QStringLiteral("1234567890123"));
     theme::add_rows(at_once.tree, {}, tag); // nothing to add changes nothing
