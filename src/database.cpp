@@ -442,10 +442,6 @@ void add_to_month_sum(sqlite3_context* context, int, sqlite3_value** arguments) 
     }
 }
 
-void finish_month_sums(sqlite3_context* context) {
-    sqlite3_result_null(context);
-}
-
 constexpr std::string_view MONTH_SUMS_SELECT_HEAD = "SELECT add_to_month_sum(month_id, ";
 
 // The totals index as init_db makes it, found on the file: it holds every column the sums read.
@@ -471,9 +467,7 @@ std::optional<std::vector<double>> month_totals_out(Connection& connection,
     scan.sums.resize(listings.size());
     for (std::size_t i = 0; i < listings.size(); ++i)
         scan.slot_of_month.emplace(listings[i].month.id, i);
-    if (sqlite3_create_function(connection.handle(), "add_to_month_sum", 2, SQLITE_UTF8, &scan, nullptr,
-                                add_to_month_sum, finish_month_sums) != SQLITE_OK)
-        connection.fail();
+    connection.add_row_visitor("add_to_month_sum", 2, &scan, add_to_month_sum);
     const std::string_view source = has_totals_index(connection)
                                         ? ") FROM month_entries INDEXED BY month_entries_totals"
                                         : ") FROM month_entries NOT INDEXED";
@@ -698,13 +692,6 @@ Connection open() {
     return _conn();
 }
 
-std::optional<MonthEntry> entry_by_id(Connection& connection, std::int64_t id) {
-    Statement query(connection, sql(ENTRY_SELECT, "WHERE id = ?"));
-    query.bind_all(id);
-    if (!query.step()) return std::nullopt;
-    return read_entry(query);
-}
-
 std::vector<std::optional<MonthEntry>> entries_by_id(Connection& connection,
                                                      const std::vector<std::int64_t>& ids) {
     std::vector<std::optional<MonthEntry>> entries;
@@ -716,6 +703,10 @@ std::vector<std::optional<MonthEntry>> entries_by_id(Connection& connection,
         entries.push_back(query.step() ? std::optional(read_entry(query)) : std::nullopt);
     }
     return entries;
+}
+
+std::optional<MonthEntry> entry_by_id(Connection& connection, std::int64_t id) {
+    return entries_by_id(connection, {id}).front();
 }
 
 std::optional<RecurringPayment> payment_by_id(Connection& connection, std::int64_t id) {

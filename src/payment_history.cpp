@@ -8,6 +8,7 @@
 #include "calendar.h"
 #include "database.h"
 #include "sqlite_handle.h"
+#include "store_rows.h"
 
 namespace paylune {
 namespace {
@@ -93,12 +94,6 @@ std::vector<PaymentMonth> payment_months(Connection& connection, std::int64_t re
     return history;
 }
 
-Connection open_store() {
-    Connection connection(db_path());
-    connection.execute("PRAGMA foreign_keys = ON");
-    return connection;
-}
-
 } // namespace
 
 std::optional<bool> paid_late(const PaymentMonth& month) {
@@ -137,7 +132,7 @@ PaymentHistorySummary summarise_payment_history(const std::vector<PaymentMonth>&
 }
 
 PaymentHistory get_payment_history(std::int64_t recurring_payment_id) {
-    Connection connection = open_store();
+    Connection connection = store::open();
     // One read transaction: the months and the entries are of the same state of the file.
     connection.execute("BEGIN");
     PaymentHistory history;

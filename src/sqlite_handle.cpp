@@ -43,6 +43,21 @@ Connection::~Connection() {
     sqlite3_close_v2(_db);
 }
 
+namespace {
+
+void yield_null(sqlite3_context* context) {
+    sqlite3_result_null(context);
+}
+
+} // namespace
+
+void Connection::add_row_visitor(const char* name, int arguments, void* data,
+                                 void (*step)(sqlite3_context*, int, sqlite3_value**)) {
+    if (sqlite3_create_function(_db, name, arguments, SQLITE_UTF8, data, nullptr, step, yield_null) !=
+        SQLITE_OK)
+        fail();
+}
+
 void Connection::execute(std::string_view sql) {
     Statement(*this, sql).run();
 }

@@ -12,7 +12,9 @@
 #include <string_view>
 
 struct sqlite3;
+struct sqlite3_context;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace paylune {
 
@@ -45,6 +47,11 @@ public:
     sqlite3* handle() const { return _db; }
     /// Throws the connection's last error as a StoreError.
     [[noreturn]] void fail() const;
+    /// Makes `name(...)` an aggregate of this connection that hands each row's `arguments` values to
+    /// `step` (with `data` as its sqlite3_user_data) and yields NULL: a statement run through it passes
+    /// its rows to the program without SQLite building a result.
+    void add_row_visitor(const char* name, int arguments, void* data,
+                         void (*step)(sqlite3_context*, int, sqlite3_value**));
 
 private:
     sqlite3* _db = nullptr;

@@ -13,6 +13,7 @@
 #include "calendar.h"
 #include "money.h"
 #include "sqlite_handle.h"
+#include "store_rows.h"
 
 namespace paylune {
 namespace {
@@ -75,10 +76,6 @@ void add_to_category_total(sqlite3_context* context, int, sqlite3_value** argume
     }
 }
 
-void finish_category_totals(sqlite3_context* context) {
-    sqlite3_result_null(context);
-}
-
 struct CountedEntry {
     std::int64_t month_id = 0;
     std::size_t category = 0; ///< its place in EntryScan::categories
@@ -135,17 +132,10 @@ void gather_counted_entry(sqlite3_context* context, int, sqlite3_value** argumen
     }
 }
 
-void register_aggregate(Connection& connection, const char* name, int arguments, void* data,
-                        void (*step)(sqlite3_context*, int, sqlite3_value**)) {
-    if (sqlite3_create_function(connection.handle(), name, arguments, SQLITE_UTF8, data, nullptr, step,
-                                finish_category_totals) != SQLITE_OK)
-        connection.fail();
-}
-
 std::vector<CategoryTotal> totals_through_month_index(Connection& connection, std::int64_t first,
                                                       std::int64_t last) {
     std::vector<CategoryTotal> totals;
-    register_aggregate(connection, "add_to_category_total", 2, &totals, add_to_category_total);
+    connection.add_row_visitor("add_to_category_total", 2, &totals, add_to_category_total);
     Statement query(connection, CATEGORY_TOTALS_SELECT);
     query.bind_all(first, last);
     while (query.step()) {
@@ -156,7 +146,7 @@ std::vector<CategoryTotal> totals_through_month_index(Connection& connection, st
 std::vector<CategoryTotal> totals_through_scan(Connection& connection, std::vector<std::int64_t> month_ids) {
     EntryScan scan;
     scan.month_ids = std::move(month_ids);
-    register_aggregate(connection, "gather_counted_entry", 5, &scan, gather_counted_entry);
+    connection.add_row_visitor("gather_counted_entry", 5, &scan, gather_counted_entry);
     Statement query(connection, ENTRIES_SCAN_SELECT);
     while (query.step()) {
     }
@@ -187,12 +177,6 @@ std::vector<std::int64_t> range_month_ids(Connection& connection, std::int64_t f
 std::int64_t month_count(Connection& connection) {
     Statement query(connection, MONTH_COUNT_SELECT);
     return query.step() ? query.int64("months") : 0;
-}
-
-Connection open_store() {
-    Connection connection(db_path());
-    connection.execute("PRAGMA foreign_keys = ON");
-    return connection;
 }
 
 std::vector<CategoryTotal> read_category_totals(Connection& connection, std::int64_t from, std::int64_t to) {
@@ -293,13 +277,13 @@ std::vector<TrendPoint> trend_series(const std::vector<MonthListing>& listings) 
 }
 
 std::vector<CategoryTotal> get_category_totals(const TrendPoint& first, const TrendPoint& last) {
-    Connection connection = open_store();
+    Connection connection = store::open();
     return read_category_totals(connection, month_index(first.year, first.month),
                                 month_index(last.year, last.month));
 }
 
 std::vector<CategoryTotal> get_category_totals_kept(const TrendPoint& first, const TrendPoint& last) {
-    Connection connection = open_store();
+    Connection connection = store::open();
     return kept_category_totals(connection, db_path(), first, last);
 }
 
