@@ -545,6 +545,27 @@ void payment_history_open(benchmark::State& state, const Store& s, const std::st
                                        [&] { payments->show_payment_history(); });
 }
 
+/// The same after a write since the payment was selected (untimed: an entry marked paid and unmarked):
+/// the months kept from the selection's read ahead are read again.
+void payment_history_after_write(benchmark::State& state, const Store& s, const std::string& name) {
+    Window w(s.base, name, s.last);
+    select_longest_payment(w, s);
+    auto* payments = static_cast<PaymentsManagerView*>(w.app().view("payments"));
+    payments->wait_for_history_read();
+    const std::int64_t entry = first_unpaid(w.month_id());
+    for (auto _ : state) {
+        state.PauseTiming();
+        toggle_entry_paid(entry, 1, 151.25);
+        toggle_entry_paid(entry, 0);
+        state.ResumeTiming();
+        OpenWatch<PaymentHistoryDialog> watch([&](PaymentHistoryDialog&) { state.PauseTiming(); });
+        payments->show_payment_history();
+        watch.require("payment history");
+        w.settle();
+        state.ResumeTiming();
+    }
+}
+
 HistoryView& shown_history(Window& w) {
     w.app()._show("history");
     w.settle();
@@ -685,43 +706,45 @@ void register_app_benchmarks() {
         if (months != setup_done.full.months)
             stores.push_back({std::to_string(months), file, months_from(last, 1 - months), last});
     }
-    const std::vector<std::pair<const char*, Body>> actions{{"entry_add", entry_add},
-                                                            {"entry_edit", entry_edit},
-                                                            {"entry_delete", entry_delete},
-                                                            {"mark_paid", mark_paid},
-                                                            {"unmark", unmark_paid},
-                                                            {"income_save", income_save},
-                                                            {"step_existing", step_existing},
-                                                            {"step_copied", step_copied},
-                                                            {"step_seeded", step_seeded},
-                                                            {"show_payments_first", payments_first},
-                                                            {"show_payments_again", payments_again},
-                                                            {"show_history_first", history_first},
-                                                            {"show_history_first_cold", history_first_cold},
-                                                            {"show_history_again", history_again},
-                                                            {"show_dashboard_again", dashboard_again},
-                                                            {"history_select", history_select},
-                                                            {"history_select_each", history_select_each},
-                                                            {"history_repaint", history_repaint},
-                                                            {"history_refresh", history_refresh},
-                                                            {"undo", undo_edit},
-                                                            {"redo", redo_edit},
-                                                            {"month_fill_open", month_fill_open},
-                                                            {"statement_open", statement_open},
-                                                            {"statement_apply", statement_apply},
-                                                            {"payment_history_open", payment_history_open},
-                                                            {"trend_open", trend_open},
-                                                            {"trend_all_months", trend_all_kept},
-                                                            {"trend_all_after_write", trend_all_written},
-                                                            {"trend_all_at_once", trend_all_at_once},
-                                                            {"shortcut_overview", shortcut_overview},
-                                                            {"export_dialog_open", export_dialog_open},
-                                                            {"export_xlsx", export_xlsx},
-                                                            {"export_html", export_html},
-                                                            {"export_txt", export_txt},
-                                                            {"entries_context_menu", entries_context_menu},
-                                                            {"entry_form_open", entry_form_open},
-                                                            {"payment_form_open", payment_form_open}};
+    const std::vector<std::pair<const char*, Body>> actions{
+        {"entry_add", entry_add},
+        {"entry_edit", entry_edit},
+        {"entry_delete", entry_delete},
+        {"mark_paid", mark_paid},
+        {"unmark", unmark_paid},
+        {"income_save", income_save},
+        {"step_existing", step_existing},
+        {"step_copied", step_copied},
+        {"step_seeded", step_seeded},
+        {"show_payments_first", payments_first},
+        {"show_payments_again", payments_again},
+        {"show_history_first", history_first},
+        {"show_history_first_cold", history_first_cold},
+        {"show_history_again", history_again},
+        {"show_dashboard_again", dashboard_again},
+        {"history_select", history_select},
+        {"history_select_each", history_select_each},
+        {"history_repaint", history_repaint},
+        {"history_refresh", history_refresh},
+        {"undo", undo_edit},
+        {"redo", redo_edit},
+        {"month_fill_open", month_fill_open},
+        {"statement_open", statement_open},
+        {"statement_apply", statement_apply},
+        {"payment_history_open", payment_history_open},
+        {"payment_history_after_write", payment_history_after_write},
+        {"trend_open", trend_open},
+        {"trend_all_months", trend_all_kept},
+        {"trend_all_after_write", trend_all_written},
+        {"trend_all_at_once", trend_all_at_once},
+        {"shortcut_overview", shortcut_overview},
+        {"export_dialog_open", export_dialog_open},
+        {"export_xlsx", export_xlsx},
+        {"export_html", export_html},
+        {"export_txt", export_txt},
+        {"entries_context_menu", entries_context_menu},
+        {"entry_form_open", entry_form_open},
+        {"payment_form_open", payment_form_open}};
     for (const Store& store : stores) {
         for (const auto& [action, body] : actions) {
             std::string name = std::string(action) + "/" + store.label + "/screen";

@@ -17,6 +17,7 @@
 #include <QToolTip>
 #include <QTreeView>
 
+#include "kept_heading.h"
 #include "painted.h"
 #include "theme.h"
 
@@ -318,7 +319,8 @@ private:
 } // namespace
 
 AppStyle::AppStyle()
-    : QProxyStyle(QStyleFactory::create("Fusion")), _drop_down(new DropDownStyle(baseStyle())) {}
+    : QProxyStyle(QStyleFactory::create("Fusion")), _drop_down(new DropDownStyle(baseStyle())),
+      _headings(std::make_unique<KeptHeadings>()) {}
 
 AppStyle::~AppStyle() = default;
 
@@ -416,7 +418,11 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
     case CE_Header:
         if (const auto* heading = qstyleoption_cast<const QStyleOptionHeader*>(option)) {
             if (const QWidget* table = table_of_heading(widget)) {
-                draw_heading(*this, *heading, painter, widget, heading_padding(table));
+                const int padding = heading_padding(table);
+                _headings->paint(painter, *heading, *static_cast<const QHeaderView*>(widget), padding,
+                                 HEADING_BG, [&](QPainter* on, const QStyleOptionHeader& placed) {
+                                     draw_heading(*this, placed, on, widget, padding);
+                                 });
                 return;
             }
         }
@@ -550,8 +556,15 @@ QSize AppStyle::sizeFromContents(ContentsType type, const QStyleOption* option, 
     switch (type) {
     case CT_HeaderSection:
         if (const QWidget* table = table_of_heading(widget)) {
-            const QSize text = QProxyStyle::sizeFromContents(type, option, contents, widget);
-            return QSize(text.width() + 2 * heading_padding(table), TABLE_ROW_HEIGHT);
+            const int padding = heading_padding(table);
+            const auto measure = [&] {
+                const QSize text = QProxyStyle::sizeFromContents(type, option, contents, widget);
+                return QSize(text.width() + 2 * padding, TABLE_ROW_HEIGHT);
+            };
+            const auto* heading = qstyleoption_cast<const QStyleOptionHeader*>(option);
+            if (!heading) return measure();
+            return _headings->size(*heading, *static_cast<const QHeaderView*>(widget), padding, contents,
+                                   measure);
         }
         break;
     case CT_ItemViewItem:

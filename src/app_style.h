@@ -11,6 +11,8 @@ class QPainter;
 
 namespace paylune::theme {
 
+class KeptHeadings;
+
 class AppStyle : public QProxyStyle {
 public:
     AppStyle();
@@ -39,6 +41,8 @@ private:
 
     // The bevelled drop-down of the menus is the classic one; it is drawn by this second style.
     std::unique_ptr<QStyle> _drop_down;
+    // Drawing and measuring never change what the style shows, so its kept headings change in const calls.
+    std::unique_ptr<KeptHeadings> _headings;
 };
 
 /// A box with a rounded border of the given width drawn inside its rectangle, filled within the border.

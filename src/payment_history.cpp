@@ -1,12 +1,14 @@
 #include "payment_history.h"
 
 #include <algorithm>
+#include <exception>
 #include <set>
 #include <string_view>
 #include <utility>
 
 #include "calendar.h"
 #include "database.h"
+#include "kept_reads.h"
 #include "sqlite_handle.h"
 #include "store_rows.h"
 
@@ -94,6 +96,29 @@ std::vector<PaymentMonth> payment_months(Connection& connection, std::int64_t re
     return history;
 }
 
+// The months of the last few payments whose history was read; a payment's are read again once the file
+// has changed.
+using KeptHistories = KeptReads<std::int64_t, std::vector<PaymentMonth>, 4>;
+
+KeptHistories& kept_histories() {
+    static KeptHistories kept;
+    return kept;
+}
+
+// The payment's months, kept or read over `connection` in one read transaction, so the stamp kept with
+// them is the one of the state of the file they come from.
+std::vector<PaymentMonth> kept_payment_months(Connection& connection, const std::filesystem::path& file,
+                                              std::int64_t recurring_payment_id) {
+    connection.execute("BEGIN");
+    const std::optional<StoreStamp> stamp = get_store_stamp(connection, file);
+    std::optional<std::vector<PaymentMonth>> months;
+    if (stamp) months = kept_histories().find(*stamp, recurring_payment_id);
+    if (!months) months = payment_months(connection, recurring_payment_id);
+    connection.execute("COMMIT");
+    if (stamp) kept_histories().keep(*stamp, recurring_payment_id, *months);
+    return *months;
+}
+
 } // namespace
 
 std::optional<bool> paid_late(const PaymentMonth& month) {
@@ -140,6 +165,24 @@ PaymentHistory get_payment_history(std::int64_t recurring_payment_id) {
     connection.execute("COMMIT");
     history.summary = summarise_payment_history(history.months, local_now());
     return history;
+}
+
+PaymentHistory get_payment_history_kept(std::int64_t recurring_payment_id) {
+    Connection connection = store::open();
+    PaymentHistory history;
+    history.months = kept_payment_months(connection, db_path(), recurring_payment_id);
+    history.summary = summarise_payment_history(history.months, local_now());
+    return history;
+}
+
+void keep_payment_history_ahead(const std::filesystem::path& file,
+                                std::int64_t recurring_payment_id) noexcept {
+    try {
+        Connection connection(file, OpenMode::read_only);
+        kept_payment_months(connection, file, recurring_payment_id);
+    } catch (const std::exception&) {
+        // Nothing kept: the dialog's own read meets the failure and reports it.
+    }
 }
 
 } // namespace paylune

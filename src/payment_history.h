@@ -2,6 +2,7 @@
 // What one recurring payment cost month by month: every entry on record seeded or copied from it.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,15 @@ struct PaymentHistory {
 /// Every month on record holding an entry with this recurring_payment_id, newest first, with the
 /// summary as of today on the clock; one store call. Hand-added entries (no id) never count.
 PaymentHistory get_payment_history(std::int64_t recurring_payment_id);
+
+/// As get_payment_history, taking the payment's months from what an earlier read or a read ahead kept
+/// while the file is unchanged since.
+PaymentHistory get_payment_history_kept(std::int64_t recurring_payment_id);
+/// Reads the payment's months into what get_payment_history_kept keeps, over a read-only connection of its
+/// own to `file`, so it may run on another thread while the window uses the store. A failure keeps nothing:
+/// get_payment_history_kept then reads (and reports) for itself.
+void keep_payment_history_ahead(const std::filesystem::path& file,
+                                std::int64_t recurring_payment_id) noexcept;
 
 /// The summary figures of a history (newest first or in any order) as of `today`.
 PaymentHistorySummary summarise_payment_history(const std::vector<PaymentMonth>& months,

@@ -4,11 +4,14 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <system_error>
 
 #include "categories.h"
 #include "clock.h"
@@ -216,7 +219,30 @@ QWidget* PaymentsManagerView::_build_table() {
     activate_rows_with(_tree, _actions->action("edit_payment"));
     _actions->attach_context_menu(_tree);
     new EmptyTableHint(_tree, NO_PAYMENTS_HINT, "_empty_hint", [this] { _add(); });
+    connect(_tree, &QTreeWidget::itemSelectionChanged, this, &PaymentsManagerView::_read_history_ahead);
     return table.card;
+}
+
+// The history of a payment is mostly its read of every entry: reading it while the user moves to the
+// History command lets the dialog take the months kept, while the file's stamp read with them is still
+// the file's. One read at a time; the row selected when it ends is read next.
+void PaymentsManagerView::_read_history_ahead() {
+    const std::optional<qint64> id = theme::selected_row_id(_tree);
+    if (!id) return;
+    if (_history_read.valid() &&
+        _history_read.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        QTimer::singleShot(5, this, &PaymentsManagerView::_read_history_ahead);
+        return;
+    }
+    try {
+        _history_read = std::async(std::launch::async, keep_payment_history_ahead, db_path(), *id);
+    } catch (const std::system_error&) {
+        // No thread to spare: the dialog reads for itself, as it would without this.
+    }
+}
+
+void PaymentsManagerView::wait_for_history_read() {
+    if (_history_read.valid()) _history_read.wait();
 }
 
 void PaymentsManagerView::_load() {
@@ -359,8 +385,9 @@ void PaymentsManagerView::_toggle_active() {
 void PaymentsManagerView::show_payment_history() {
     const std::optional<RecurringPayment> payment = _selected_or_tell();
     if (!payment) return;
+    wait_for_history_read();
     PaymentHistory history;
-    if (!run_store_action(this, [&] { history = get_payment_history(payment->id); })) return;
+    if (!run_store_action(this, [&] { history = get_payment_history_kept(payment->id); })) return;
     PaymentHistoryDialog dialog(this, *payment, history, local_now());
     dialog.exec();
 }

@@ -3,6 +3,7 @@
 
 #include <QFrame>
 
+#include <future>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -28,6 +29,8 @@ public:
     void _load();
     /// Opens the history of the selected payment, or says to select one.
     void show_payment_history();
+    /// Waits for a read ahead of the selected payment's history under way to end.
+    void wait_for_history_read();
     /// Where the changes made here are recorded; none by default.
     void set_undo_stack(undo::UndoStack* stack) { _undo = stack; }
     const ScreenActions& actions() const { return *_actions; }
@@ -49,6 +52,7 @@ private:
     void _read(bool always);
     void _fill(const LocalTime& today);
     void _unselect();
+    void _read_history_ahead();
 
     RecordedChange _change(const std::string& what, const std::string& name) const;
 
@@ -58,6 +62,8 @@ private:
     ReadMark _last_read;
     QTreeWidget* _tree = nullptr;
     QLabel* _info_lbl = nullptr;
+    // The selected payment's history, read on a worker as its row is selected (the view's end waits for it).
+    std::future<void> _history_read;
 };
 
 } // namespace paylune

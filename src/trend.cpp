@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "calendar.h"
+#include "kept_reads.h"
 #include "money.h"
 #include "sqlite_handle.h"
 #include "store_rows.h"
@@ -191,39 +191,8 @@ std::vector<CategoryTotal> read_category_totals(Connection& connection, std::int
     return totals;
 }
 
-// The totals of the last few ranges read, with the stamp of the file they were read from; a range is read
-// again once the file has changed. They are a few, so they are searched.
-class KeptTotals {
-public:
-    std::optional<std::vector<CategoryTotal>> find(const StoreStamp& stamp, std::int64_t from,
-                                                   std::int64_t to) {
-        const std::lock_guard<std::mutex> hold(_lock);
-        for (const Range& range : _ranges)
-            if (range.stamp == stamp && range.from == from && range.to == to) return range.totals;
-        return std::nullopt;
-    }
-
-    void keep(const StoreStamp& stamp, std::int64_t from, std::int64_t to,
-              const std::vector<CategoryTotal>& totals) {
-        const std::lock_guard<std::mutex> hold(_lock);
-        std::erase_if(_ranges, [&](const Range& range) {
-            return range.stamp != stamp || (range.from == from && range.to == to);
-        });
-        if (_ranges.size() == KEPT_RANGES) _ranges.erase(_ranges.begin());
-        _ranges.push_back({stamp, from, to, totals});
-    }
-
-private:
-    static constexpr std::size_t KEPT_RANGES = 4;
-    struct Range {
-        StoreStamp stamp;
-        std::int64_t from = 0;
-        std::int64_t to = 0;
-        std::vector<CategoryTotal> totals;
-    };
-    std::mutex _lock;
-    std::vector<Range> _ranges; ///< oldest first
-};
+// The totals of the last few ranges read; a range is read again once the file has changed.
+using KeptTotals = KeptReads<std::pair<std::int64_t, std::int64_t>, std::vector<CategoryTotal>, 4>;
 
 KeptTotals& kept_totals() {
     static KeptTotals kept;
@@ -239,10 +208,10 @@ std::vector<CategoryTotal> kept_category_totals(Connection& connection, const st
     connection.execute("BEGIN");
     const std::optional<StoreStamp> stamp = get_store_stamp(connection, file);
     std::optional<std::vector<CategoryTotal>> totals;
-    if (stamp) totals = kept_totals().find(*stamp, from, to);
+    if (stamp) totals = kept_totals().find(*stamp, {from, to});
     if (!totals) totals = read_category_totals(connection, from, to);
     connection.execute("COMMIT");
-    if (stamp) kept_totals().keep(*stamp, from, to, *totals);
+    if (stamp) kept_totals().keep(*stamp, {from, to}, *totals);
     return *totals;
 }
 

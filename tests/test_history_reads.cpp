@@ -139,5 +139,26 @@ TEST_F(HistoryReadsTest, KeptTotalsAreReadAgainOnceTheFileChanges) {
     EXPECT_EQ(get_category_totals_kept(from, to), get_category_totals(from, to));
 }
 
+// A payment's months read ahead are what the history takes while the file is unchanged; a write by another
+// program is read, and a read ahead of a file that is not there creates nothing and keeps nothing.
+TEST_F(HistoryReadsTest, KeptHistoriesAreReadAgainOnceTheFileChanges) {
+    const std::int64_t rent =
+        add_recurring_payment("Rent", 950, "direct_debit", 1, std::nullopt, std::nullopt, 0, "");
+    const MonthRecord may = open(2025, 5);
+    open(2025, 6);
+    keep_payment_history_ahead(file(), rent);
+    EXPECT_EQ(get_payment_history_kept(rent), get_payment_history(rent));
+    EXPECT_EQ(get_payment_history_kept(rent).months.size(), 2u);
+
+    RawDb(file()).exec("UPDATE month_entries SET amount = 900 WHERE month_id = " + std::to_string(may.id));
+    EXPECT_EQ(get_payment_history_kept(rent), get_payment_history(rent));
+    EXPECT_EQ(get_payment_history_kept(rent).months.back().scheduled, 900);
+
+    const std::filesystem::path missing = file().parent_path() / "missing.db";
+    keep_payment_history_ahead(missing, rent);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_EQ(get_payment_history_kept(rent), get_payment_history(rent));
+}
+
 } // namespace
 } // namespace paylune::testing

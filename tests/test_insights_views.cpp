@@ -87,6 +87,7 @@ private slots:
     void history_without_a_selection_asks_for_one();
     void history_dialog_lists_the_months_figures_projection_and_chart();
     void history_of_a_payment_without_entries_or_balance();
+    void history_read_as_its_row_is_selected_follows_later_writes_and_the_clock();
     void balance_tooltip_gives_the_projection();
     void dashboard_due_tooltips_in_the_current_and_a_past_month();
     void trend_plots_every_month_as_its_summary_gives_it();
@@ -164,6 +165,58 @@ void InsightsViewsTest::history_dialog_lists_the_months_figures_projection_and_c
         &seen);
     view.show_payment_history();
     QVERIFY(seen);
+}
+
+// A payment's months are read on a worker as its row is selected; the dialog shows what a read of its own
+// would: another program's write after that read, a payment selected since, and a later day on the clock.
+void InsightsViewsTest::history_read_as_its_row_is_selected_follows_later_writes_and_the_clock() {
+    add_recurring_payment("Rent", 950, "direct_debit", 1, std::nullopt, std::nullopt, 0, "");
+    add_recurring_payment("Phone", 20, "other", 3, std::nullopt, std::nullopt, 0, "");
+    const MonthRecord december = open_month(2024, 12);
+    const MonthRecord january = open_month(2025, 1);
+    pay(december, "Rent", std::nullopt, on(2024, 12, 1));
+    pay(january, "Rent", std::nullopt, on(2025, 1, 1));
+    set_fixed_clock(on(2025, 1, 20));
+
+    PaymentsManagerView view;
+    auto* payments = view.findChild<QTreeWidget*>("_tree");
+    const auto history_shown = [&view](const std::function<void()>& before_the_opening) {
+        QStringList shown;
+        bool seen = false;
+        when_modal<PaymentHistoryDialog>(
+            [&](PaymentHistoryDialog* dialog) {
+                auto* tree = dialog->findChild<QTreeWidget*>("_months_tree");
+                for (int r = 0; tree && r < tree->topLevelItemCount(); ++r)
+                    shown << row_texts(tree, r).mid(0, 3).join(" | ");
+                shown << label_text(dialog, "_this_year_lbl");
+                dialog->findChild<QPushButton*>("close_btn")->click();
+            },
+            &seen);
+        view.wait_for_history_read();
+        before_the_opening();
+        view.show_payment_history();
+        if (!seen) qWarning("the history did not open");
+        return shown;
+    };
+
+    select_row(payments, "Rent");
+    const QStringList rent{"January 2025 | £950.00 | £950.00", "December 2024 | £950.00 | £950.00",
+                           "Paid in 2025: £950.00"};
+    QCOMPARE(history_shown([] {}), rent);
+    QCOMPARE(history_shown([&] {
+                 RawConnection(db_path()).exec(
+                     "UPDATE month_entries SET amount_paid = 900 WHERE name = 'Rent' AND month_id = " +
+                     std::to_string(january.id));
+             }),
+             (QStringList{"January 2025 | £950.00 | £900.00", "December 2024 | £950.00 | £950.00",
+                          "Paid in 2025: £900.00"}));
+    QCOMPARE(history_shown([] { set_fixed_clock(on(2026, 2, 1)); }),
+             (QStringList{"January 2025 | £950.00 | £900.00", "December 2024 | £950.00 | £950.00",
+                          "Paid in 2026: £0.00"}));
+
+    select_row(payments, "Phone");
+    QCOMPARE(history_shown([] {}),
+             (QStringList{"January 2025 | £20.00 | —", "December 2024 | £20.00 | —", "Paid in 2026: £0.00"}));
 }
 
 void InsightsViewsTest::history_of_a_payment_without_entries_or_balance() {
