@@ -4,19 +4,22 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "reliability_support.h"
 
 namespace paylune::testing {
 
-/// While it lives, the first connection this process opens after a write has committed finds the file
+/// While it lives, the first connection this thread opens after a write has committed finds the file
 /// locked by another process, which holds it until release(): the write is stored, and the reload that
 /// follows waits out its busy timeout and fails, as when another program locks the file just after a commit.
 class LockAfterCommit {
 public:
-    explicit LockAfterCommit(std::filesystem::path file) : _file(std::move(file)), _pid(::getpid()) {
+    explicit LockAfterCommit(std::filesystem::path file)
+        : _file(std::move(file)), _pid(::getpid()), _thread(std::this_thread::get_id()) {
         _current = this;
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(&on_open));
     }
@@ -35,8 +38,10 @@ public:
 private:
     static int on_open(sqlite3* db, const char**, const void*) {
         LockAfterCommit* self = _current;
-        // The other process is a fork of this one: its own connection must not lock again.
-        if (!self || ::getpid() != self->_pid || self->_done) return SQLITE_OK;
+        // The other process is a fork of this one: its own connection must not lock again. A connection of
+        // another thread (a read ahead) is not the window's next one either.
+        if (!self || ::getpid() != self->_pid || std::this_thread::get_id() != self->_thread || self->_done)
+            return SQLITE_OK;
         if (self->_commits > 0) {
             self->_done = true;
             self->_holder = std::make_unique<reliability::LockHolder>(self->_file, "BEGIN EXCLUSIVE");
@@ -50,9 +55,10 @@ private:
         return 0; // let the commit go through
     }
 
-    static inline LockAfterCommit* _current = nullptr;
+    static inline std::atomic<LockAfterCommit*> _current = nullptr;
     std::filesystem::path _file;
     pid_t _pid;
+    std::thread::id _thread;
     int _commits = 0;
     bool _done = false;
     std::unique_ptr<reliability::LockHolder> _holder;
