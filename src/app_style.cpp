@@ -425,6 +425,14 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
                                  });
                 return;
             }
+            // A header of no table: Fusion's, whose section is a gradient of the button colour over it all.
+            if (const auto* header = qobject_cast<const QHeaderView*>(widget)) {
+                _headings->paint(painter, *heading, *header, -1, heading->palette.color(QPalette::Button),
+                                 [&](QPainter* on, const QStyleOptionHeader& placed) {
+                                     QProxyStyle::drawControl(element, &placed, on, widget);
+                                 });
+                return;
+            }
         }
         break;
     case CE_HeaderEmptyArea:
@@ -565,6 +573,12 @@ QSize AppStyle::sizeFromContents(ContentsType type, const QStyleOption* option, 
             if (!heading) return measure();
             return _headings->size(*heading, *static_cast<const QHeaderView*>(widget), padding, contents,
                                    measure);
+        }
+        if (const auto* header = qobject_cast<const QHeaderView*>(widget)) {
+            if (const auto* heading = qstyleoption_cast<const QStyleOptionHeader*>(option))
+                return _headings->size(*heading, *header, -1, contents, [&] {
+                    return QProxyStyle::sizeFromContents(type, option, contents, widget);
+                });
         }
         break;
     case CT_ItemViewItem:

@@ -16,8 +16,9 @@ size_t qHash(const HeadingSizeKey& key, size_t seed = 0) {
 size_t qHash(const HeadingPictureKey& key, size_t seed = 0) {
     return qHashMulti(seed, key.painter_font, key.header_font, key.size.width(), key.size.height(),
                       key.padding, key.text_alignment, key.icon_alignment, key.icon, key.state,
-                      key.sort_indicator, key.elide, key.direction, key.orientation, key.render_hints,
-                      key.ratio, key.text);
+                      key.sort_indicator, key.position, key.selected_position, key.drag_target,
+                      qHashRange(key.colours.begin(), key.colours.end()), key.elide, key.direction,
+                      key.orientation, key.render_hints, key.ratio, key.text);
 }
 
 namespace {
@@ -29,6 +30,18 @@ constexpr qsizetype MAX_KEPT = 512;
 bool has_own_font(const QStyleOptionHeader& heading, const QHeaderView& header) {
     const QAbstractItemModel* model = header.model();
     return !model || model->headerData(heading.section, header.orientation(), Qt::FontRole).isValid();
+}
+
+// What a style may draw a heading with of its palette, which every new table holds a copy of.
+std::array<QRgb, 12> palette_colours(const QPalette& palette) {
+    std::array<QRgb, 12> colours{};
+    std::size_t i = 0;
+    for (const QPalette::ColorRole role :
+         {QPalette::Button, QPalette::ButtonText, QPalette::Window, QPalette::WindowText, QPalette::Base,
+          QPalette::Text, QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark,
+          QPalette::Shadow, QPalette::Highlight})
+        colours[i++] = palette.color(role).rgba();
+    return colours;
 }
 
 // The font the header measures its sections with: its own, in bold.
@@ -60,7 +73,9 @@ QSize KeptHeadings::size(const QStyleOptionHeader& heading, const QHeaderView& h
 void KeptHeadings::paint(QPainter* painter, const QStyleOptionHeader& heading, const QHeaderView& header,
                          int padding, const QColor& beneath,
                          const std::function<void(QPainter*, const QStyleOptionHeader&)>& draw) {
-    if (has_own_font(heading, header) || beneath.alpha() != 255 || !heading.rect.isValid()) {
+    // A gradient in the palette is drawn by its stops, which no key holds.
+    if (has_own_font(heading, header) || beneath.alpha() != 255 || !heading.rect.isValid() ||
+        heading.palette.window().gradient()) {
         draw(painter, heading);
         return;
     }
@@ -75,6 +90,10 @@ void KeptHeadings::paint(QPainter* painter, const QStyleOptionHeader& heading, c
                                 heading.icon.cacheKey(),
                                 static_cast<int>(heading.state),
                                 static_cast<int>(heading.sortIndicator),
+                                static_cast<int>(heading.position),
+                                static_cast<int>(heading.selectedPosition),
+                                v2 && v2->isSectionDragTarget,
+                                palette_colours(heading.palette),
                                 v2 ? static_cast<int>(v2->textElideMode) : -1,
                                 static_cast<int>(heading.direction),
                                 static_cast<int>(heading.orientation),

@@ -1,5 +1,6 @@
-// A table's headings are measured and drawn once per look: a heading whose font, text, width or state has
-// changed since is measured as a style with nothing kept measures it, and drawn as when nothing is kept.
+// Headings are measured and drawn once per look, a table card's and a plain tree's: a heading whose font,
+// text, width or sorting has changed since is measured as a style with nothing kept measures it, and drawn
+// as when nothing is kept.
 
 #include <QtTest>
 
@@ -8,6 +9,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app_style.h"
@@ -52,47 +54,88 @@ QImage grab_afresh(QWidget* widget) {
     return widget->grab().toImage();
 }
 
+// A table of a table card, or a plain tree whose headings the style's base draws, sorted by a column.
+struct Headed {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QTreeWidget* tree = nullptr;
+    QHeaderView* header() const { return tree->header(); }
+};
+
+Headed headed(bool table) {
+    Headed made;
+    made.window->resize(420, 160);
+    if (table) {
+        theme::register_table_style("K");
+        theme::TableCard card = theme::make_table_card(made.window.get(), "_table", columns(), "K");
+        card.card->resize(420, 160);
+        made.tree = card.tree;
+    } else {
+        made.tree = new QTreeWidget(made.window.get());
+        made.tree->setHeaderLabels({"Month", "Amount", "Date Paid"});
+        made.tree->setSortingEnabled(true);
+        made.tree->resize(420, 160);
+    }
+    return made;
+}
+
 } // namespace
 
 class TestKeptHeadings : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { theme::apply(*qApp); }
+    void sizes_follow_the_headers_font_and_texts_data();
     void sizes_follow_the_headers_font_and_texts();
+    void headings_drawn_from_their_pictures_match_headings_drawn_afresh_data();
     void headings_drawn_from_their_pictures_match_headings_drawn_afresh();
 };
 
-void TestKeptHeadings::sizes_follow_the_headers_font_and_texts() {
-    theme::register_table_style("K");
-    QWidget window;
-    theme::TableCard plain = theme::make_table_card(&window, "_plain", columns(), "K");
-    theme::TableCard larger = theme::make_table_card(&window, "_larger", columns(), "K");
-    larger.tree->header()->setFont(larger_than(larger.tree->header()->font()));
-    expect_sizes_as_measured_afresh(plain.tree->header());
-    expect_sizes_as_measured_afresh(larger.tree->header());
-    for (int c = 0; c < plain.tree->header()->count(); ++c)
-        QVERIFY(larger.tree->header()->sectionSizeHint(c) > plain.tree->header()->sectionSizeHint(c));
+namespace {
 
-    const int date_paid = plain.tree->header()->sectionSizeHint(2);
+void add_table_or_plain_rows() {
+    QTest::addColumn<bool>("table");
+    QTest::newRow("table card") << true;
+    QTest::newRow("plain tree") << false;
+}
+
+} // namespace
+
+void TestKeptHeadings::sizes_follow_the_headers_font_and_texts_data() {
+    add_table_or_plain_rows();
+}
+
+void TestKeptHeadings::sizes_follow_the_headers_font_and_texts() {
+    QFETCH(bool, table);
+    Headed plain = headed(table);
+    Headed larger = headed(table);
+    larger.header()->setFont(larger_than(larger.header()->font()));
+    expect_sizes_as_measured_afresh(plain.header());
+    expect_sizes_as_measured_afresh(larger.header());
+    for (int c = 0; c < plain.header()->count(); ++c)
+        QVERIFY(larger.header()->sectionSizeHint(c) > plain.header()->sectionSizeHint(c));
+
+    const int date_paid = plain.header()->sectionSizeHint(2);
     plain.tree->headerItem()->setText(2, QStringLiteral("Paid On"));
-    expect_sizes_as_measured_afresh(plain.tree->header());
-    QVERIFY(plain.tree->header()->sectionSizeHint(2) < date_paid);
+    expect_sizes_as_measured_afresh(plain.header());
+    QVERIFY(plain.header()->sectionSizeHint(2) < date_paid);
+}
+
+void TestKeptHeadings::headings_drawn_from_their_pictures_match_headings_drawn_afresh_data() {
+    add_table_or_plain_rows();
 }
 
 void TestKeptHeadings::headings_drawn_from_their_pictures_match_headings_drawn_afresh() {
-    theme::register_table_style("K");
-    QWidget window;
-    window.resize(420, 160);
-    theme::TableCard card = theme::make_table_card(&window, "_pictured", columns(), "K");
-    card.card->resize(420, 160);
-    window.show();
-    QHeaderView* header = card.tree->header();
+    QFETCH(bool, table);
+    Headed made = headed(table);
+    made.window->show();
+    QHeaderView* header = made.header();
     QVERIFY(grab_afresh(header) == header->grab().toImage()); // the second from the pictures of the first
 
-    // A narrower section cuts its text; a changed text and a larger font are drawn anew.
+    // A narrower section cuts its text; a changed text, another sorting and a larger font are drawn anew.
     const std::vector<std::function<void()>> changes = {
         [&] { header->resizeSection(0, 40); },
-        [&] { card.tree->headerItem()->setText(1, QStringLiteral("Paid")); },
+        [&] { made.tree->headerItem()->setText(1, QStringLiteral("Paid")); },
+        [&] { made.tree->sortByColumn(1, Qt::DescendingOrder); },
         [&] { header->setFont(larger_than(header->font())); },
     };
     for (std::size_t i = 0; i < changes.size(); ++i) {
