@@ -349,15 +349,13 @@ QWidget* DashboardView::_build_table() {
 }
 
 void DashboardView::_load() {
-    // All three reads come first, so a failing one leaves the screen as it was.
-    MonthRecord month = get_or_create_month(_year, _month);
-    std::vector<MonthEntry> entries = get_month_entries(month.id);
-    const MonthSummary summary = get_month_summary(month.id);
-    _month_data = std::move(month);
-    _entries = std::move(entries);
+    // The reads come first, so a failing one leaves the screen as it was.
+    MonthContents read = get_month_contents(_year, _month);
+    _month_data = std::move(read.month);
+    _entries = std::move(read.entries);
     _refresh_label();
     _refresh_income();
-    _show_cards(summary);
+    _show_cards(read.summary);
     _refresh_tree();
 }
 
@@ -408,15 +406,9 @@ void DashboardView::_refresh() {
 
 // The month is read afresh, so the file holds what another program may have written since the last load.
 void DashboardView::_export_month() {
-    std::optional<MonthRecord> month;
-    std::vector<MonthEntry> entries;
-    MonthSummary summary;
-    const bool read = run_store_action(this, [&] {
-        month = get_or_create_month(_year, _month);
-        entries = get_month_entries(month->id);
-        summary = get_month_summary(month->id);
-    });
-    if (read) do_export(this, *month, entries, summary);
+    MonthContents month;
+    if (run_store_action(this, [&] { month = get_month_contents(_year, _month); }))
+        do_export(this, month.month, month.entries, month.summary);
 }
 
 RecordedChange DashboardView::_change(const std::string& description) const {

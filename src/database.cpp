@@ -306,6 +306,10 @@ void init_db() {
 
 MonthRecord get_or_create_month(std::int64_t year, std::int64_t month) {
     Connection connection = _conn();
+    return store::or_create_month(connection, year, month);
+}
+
+MonthRecord store::or_create_month(Connection& connection, std::int64_t year, std::int64_t month) {
     if (auto existing = find_month(connection, year, month)) return *existing;
 
     // Outside these years a month's key no longer sorts as its date, and seeding would go wrong.
@@ -321,7 +325,7 @@ MonthRecord get_or_create_month(std::int64_t year, std::int64_t month) {
     double carry = previous ? carry_over_from(connection, *previous) : 0;
     std::int64_t month_id = insert_month(connection, year, month, carry);
     seed_entries(connection, month_id, year, month, previous);
-    MonthRecord created = month_by_id(connection, month_id);
+    MonthRecord created = paylune::month_by_id(connection, month_id);
     transaction.commit();
     return created;
 }
@@ -367,7 +371,11 @@ MonthSummary summary_of(const MonthRecord& month, const Statement& totals) {
 
 MonthSummary get_month_summary(std::int64_t month_id) {
     Connection connection = _conn();
-    MonthRecord month = month_by_id(connection, month_id);
+    return store::month_summary(connection, month_id);
+}
+
+MonthSummary store::month_summary(Connection& connection, std::int64_t month_id) {
+    MonthRecord month = paylune::month_by_id(connection, month_id);
     Statement totals(connection, sql("SELECT ", TOTAL_OUT_SUM, " AS total_out, ", TOTAL_PAID_SUM,
                                      " AS total_paid FROM month_entries WHERE month_id = ?"));
     totals.bind_all(month_id);
@@ -595,6 +603,10 @@ MarkedListings read_marked_listings(const std::filesystem::path& file, int year,
 
 std::vector<MonthEntry> get_month_entries(std::int64_t month_id) {
     Connection connection = _conn();
+    return store::month_entries(connection, month_id);
+}
+
+std::vector<MonthEntry> store::month_entries(Connection& connection, std::int64_t month_id) {
     Statement query(connection,
                     sql(ENTRY_SELECT, "WHERE month_id = ? ORDER BY ", _CAT_ORDER, ", day_of_month, name"));
     query.bind_all(month_id);
@@ -602,6 +614,15 @@ std::vector<MonthEntry> get_month_entries(std::int64_t month_id) {
     while (query.step())
         entries.push_back(read_entry(query));
     return entries;
+}
+
+MonthContents get_month_contents(std::int64_t year, std::int64_t month) {
+    Connection connection = _conn();
+    MonthContents contents;
+    contents.month = store::or_create_month(connection, year, month);
+    contents.entries = store::month_entries(connection, contents.month.id);
+    contents.summary = store::month_summary(connection, contents.month.id);
+    return contents;
 }
 
 std::int64_t add_month_entry(std::int64_t month_id, const std::string& name, double amount,

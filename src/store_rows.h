@@ -21,6 +21,10 @@ std::vector<std::optional<MonthEntry>> entries_by_id(Connection& connection,
                                                      const std::vector<std::int64_t>& ids);
 std::optional<RecurringPayment> payment_by_id(Connection& connection, std::int64_t id);
 std::optional<MonthRecord> month_by_id(Connection& connection, std::int64_t id);
+/// get_or_create_month, get_month_entries and get_month_summary over a connection of the caller's.
+MonthRecord or_create_month(Connection& connection, std::int64_t year, std::int64_t month);
+std::vector<MonthEntry> month_entries(Connection& connection, std::int64_t month_id);
+MonthSummary month_summary(Connection& connection, std::int64_t month_id);
 
 /// The recurring payments a month opened from them receives: active and within their first and last
 /// month. Both `?` parameters are the month's key.
