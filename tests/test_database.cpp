@@ -289,4 +289,25 @@ TEST_F(StoreTest, ValuesOfAnUnexpectedKindWrittenByAnotherProgramAreReadSafely) 
     EXPECT_NO_THROW(get_month_summary(month_id));
 }
 
+// The dashboard's one read of a month gives what the three calls give: for a month on record, and for one
+// it opens, copied from the month before it.
+TEST_F(StoreTest, AMonthsContentsAreWhatItsThreeReadsGive) {
+    add_recurring_payment("Rent", 950, "direct_debit", 1, std::nullopt, std::nullopt, 0, "");
+    const MonthRecord may = get_or_create_month(2025, 5);
+    update_month_income(may.id, 2400);
+    add_month_entry(may.id, "Food", 120.5, "variable", std::nullopt);
+    const MonthContents on_record = get_month_contents(2025, 5);
+    EXPECT_EQ(on_record.month, get_or_create_month(2025, 5));
+    EXPECT_EQ(on_record.entries, get_month_entries(may.id));
+    EXPECT_EQ(on_record.summary, get_month_summary(may.id));
+    EXPECT_EQ(on_record.entries.size(), 2u);
+
+    const MonthContents opened = get_month_contents(2025, 6);
+    EXPECT_EQ(opened.month, get_or_create_month(2025, 6));
+    EXPECT_EQ(opened.entries, get_month_entries(opened.month.id));
+    EXPECT_EQ(opened.summary, get_month_summary(opened.month.id));
+    EXPECT_EQ(opened.entries.size(), 2u);
+    EXPECT_EQ(opened.summary.savings_in, 2400 - 950 - 120.5);
+}
+
 } // namespace
