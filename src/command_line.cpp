@@ -44,17 +44,16 @@ std::optional<MonthRecord> month_on_record(std::int64_t year, std::int64_t month
 }
 
 void write_report(const MonthRecord& month, const fs::path& file) {
-    const std::vector<MonthEntry> entries = get_month_entries(month.id);
-    const MonthSummary summary = get_month_summary(month.id);
+    const MonthContents read = get_month_contents(month);
     switch (report::format_for_path(file)) {
     case report::ReportFormat::xlsx:
-        report::export_xlsx(month, entries, summary, file);
+        report::export_xlsx(month, read.entries, read.summary, file);
         break;
     case report::ReportFormat::html:
-        report::export_html(month, entries, summary, file);
+        report::export_html(month, read.entries, read.summary, file);
         break;
     case report::ReportFormat::text:
-        report::export_txt(month, entries, summary, file);
+        report::export_txt(month, read.entries, read.summary, file);
         break;
     }
 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "backup.h"
 #include "clock.h"
@@ -616,13 +617,26 @@ std::vector<MonthEntry> store::month_entries(Connection& connection, std::int64_
     return entries;
 }
 
+namespace {
+
+MonthContents contents_of(Connection& connection, MonthRecord month) {
+    MonthContents contents;
+    contents.entries = store::month_entries(connection, month.id);
+    contents.summary = store::month_summary(connection, month.id);
+    contents.month = std::move(month);
+    return contents;
+}
+
+} // namespace
+
 MonthContents get_month_contents(std::int64_t year, std::int64_t month) {
     Connection connection = _conn();
-    MonthContents contents;
-    contents.month = store::or_create_month(connection, year, month);
-    contents.entries = store::month_entries(connection, contents.month.id);
-    contents.summary = store::month_summary(connection, contents.month.id);
-    return contents;
+    return contents_of(connection, store::or_create_month(connection, year, month));
+}
+
+MonthContents get_month_contents(const MonthRecord& month) {
+    Connection connection = _conn();
+    return contents_of(connection, month);
 }
 
 std::int64_t add_month_entry(std::int64_t month_id, const std::string& name, double amount,

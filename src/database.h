@@ -81,14 +81,17 @@ struct MarkedListings {
 MarkedListings read_marked_listings(const std::filesystem::path& file, int year, int month);
 /// The month's entries by category rank, day (no day first) and name.
 std::vector<MonthEntry> get_month_entries(std::int64_t month_id);
-/// The month as get_or_create_month gives it, its entries and its summary, read one after the other
-/// over one connection, as the three calls read them.
+/// A month with its entries and its summary, read one after the other over one connection, as
+/// get_month_entries and get_month_summary read them.
 struct MonthContents {
     MonthRecord month;
     std::vector<MonthEntry> entries;
     MonthSummary summary;
 };
+/// The month as get_or_create_month gives it, with its entries and summary.
 MonthContents get_month_contents(std::int64_t year, std::int64_t month);
+/// The entries and summary of a month on record, read afresh.
+MonthContents get_month_contents(const MonthRecord& month);
 std::int64_t add_month_entry(std::int64_t month_id, const std::string& name, double amount,
                              const std::string& category, std::optional<std::int64_t> day_of_month);
 // The writes to one entry or one payment tell whether the record was there: false when no row has the id

@@ -404,16 +404,11 @@ void HistoryView::_fill_table(std::vector<MonthListing> listings, const LocalTim
 void HistoryView::_on_select() {
     const std::optional<MonthRecord> month = selected_record(_list, _months);
     if (!month) return;
-    MonthSummary summary;
-    std::vector<MonthEntry> entries;
-    const bool read = run_store_action(this, [&] {
-        summary = get_month_summary(month->id);
-        entries = get_month_entries(month->id);
-    });
-    if (!read) return;
+    MonthContents read;
+    if (!run_store_action(this, [&] { read = get_month_contents(*month); })) return;
     _detail_title->setText(month_title(*month) +
                            (is_set(month->is_closed) ? QStringLiteral("  [CLOSED]") : QString()));
-    _detail_body->set_laid_out_text(QString::fromStdString(history_detail_text(summary, entries)));
+    _detail_body->set_laid_out_text(QString::fromStdString(history_detail_text(read.summary, read.entries)));
     const int widest = _detail_body->widest_line();
     // A wrapping label measures its whole text again for every width a layout asks about; lines that all
     // fit the wrap length draw the same unwrapped, measured once.
@@ -426,13 +421,9 @@ void HistoryView::_export() {
     const std::optional<MonthRecord> month =
         selected_or_say(this, _list, _months, QStringLiteral("Select a month first."));
     if (!month) return;
-    std::vector<MonthEntry> entries;
-    MonthSummary summary;
-    const bool read = run_store_action(this, [&] {
-        entries = get_month_entries(month->id);
-        summary = get_month_summary(month->id);
-    });
-    if (read) do_export(this, *month, entries, summary);
+    MonthContents read;
+    if (run_store_action(this, [&] { read = get_month_contents(*month); }))
+        do_export(this, *month, read.entries, read.summary);
 }
 
 void HistoryView::show_trend() {
