@@ -80,7 +80,11 @@ public:
             ::close(release[1]);
             char byte = 'x';
             try {
-                RawConnection db(file);
+                // It waits for a lock as a program sharing the file would, so a reader of the window's
+                // (a read ahead) at that moment delays it rather than fails it.
+                RawPolicy waits;
+                waits.busy_timeout_ms = 5000;
+                RawConnection db(file, waits);
                 db.exec(statements);
                 byte = 'r';
                 if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
