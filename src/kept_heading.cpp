@@ -32,16 +32,12 @@ bool has_own_font(const QStyleOptionHeader& heading, const QHeaderView& header) 
     return !model || model->headerData(heading.section, header.orientation(), Qt::FontRole).isValid();
 }
 
-// What a style may draw a heading with of its palette, which every new table holds a copy of.
-std::array<QRgb, 12> palette_colours(const QPalette& palette) {
-    std::array<QRgb, 12> colours{};
-    std::size_t i = 0;
-    for (const QPalette::ColorRole role :
-         {QPalette::Button, QPalette::ButtonText, QPalette::Window, QPalette::WindowText, QPalette::Base,
-          QPalette::Text, QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark,
-          QPalette::Shadow, QPalette::Highlight})
-        colours[i++] = palette.color(role).rgba();
-    return colours;
+// What a style may draw a heading with of its palette, in the group the option's state selected.
+std::array<QRgb, 12> heading_colours(const QPalette& palette) {
+    return palette_colours(palette, palette.currentColorGroup(),
+                           {QPalette::Button, QPalette::ButtonText, QPalette::Window, QPalette::WindowText,
+                            QPalette::Base, QPalette::Text, QPalette::Light, QPalette::Midlight,
+                            QPalette::Mid, QPalette::Dark, QPalette::Shadow, QPalette::Highlight});
 }
 
 // The font the header measures its sections with: its own, in bold.
@@ -93,7 +89,7 @@ void KeptHeadings::paint(QPainter* painter, const QStyleOptionHeader& heading, c
                                 static_cast<int>(heading.position),
                                 static_cast<int>(heading.selectedPosition),
                                 v2 && v2->isSectionDragTarget,
-                                palette_colours(heading.palette),
+                                heading_colours(heading.palette),
                                 v2 ? static_cast<int>(v2->textElideMode) : -1,
                                 static_cast<int>(heading.direction),
                                 static_cast<int>(heading.orientation),

@@ -4,11 +4,26 @@
 
 #include <QHash>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QRect>
 
+#include <array>
+#include <cstddef>
+
 namespace paylune {
+
+/// The palette's colours of `roles` in `group`, for a key: a drawing that takes them from its palette
+/// looks the same wherever they are the same, though each widget holds a palette of its own.
+template <std::size_t N>
+std::array<QRgb, N> palette_colours(const QPalette& palette, QPalette::ColorGroup group,
+                                    const QPalette::ColorRole (&roles)[N]) {
+    std::array<QRgb, N> colours{};
+    for (std::size_t i = 0; i < N; ++i)
+        colours[i] = palette.color(group, roles[i]).rgba();
+    return colours;
+}
 
 /// Draws the picture kept for `key` at the cell's place, or draws the cell afresh through
 /// `draw_at_origin(QPainter*, QRect)` onto a picture filled with `beneath`, shows it and keeps it. The

@@ -121,12 +121,9 @@ std::array<QRgb, 5> colours_of(const QStyleOptionViewItem& opt) {
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled)  ? QPalette::Disabled
                                        : !(opt.state & QStyle::State_Active) ? QPalette::Inactive
                                                                              : QPalette::Normal;
-    std::array<QRgb, 5> colours{};
-    std::size_t at = 0;
-    for (QPalette::ColorRole role :
-         {QPalette::Base, QPalette::Text, QPalette::Highlight, QPalette::HighlightedText, QPalette::Window})
-        colours[at++] = opt.palette.color(group, role).rgba();
-    return colours;
+    return palette_colours(
+        opt.palette, group,
+        {QPalette::Base, QPalette::Text, QPalette::Highlight, QPalette::HighlightedText, QPalette::Window});
 }
 
 } // namespace
