@@ -49,14 +49,36 @@
 namespace paylune::bench {
 namespace {
 
+/// Counts the events the application delivers while it lives.
+class DeliveredEvents : public QObject {
+public:
+    DeliveredEvents() { QCoreApplication::instance()->installEventFilter(this); }
+    ~DeliveredEvents() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent*) override {
+        ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+constexpr int MAX_SETTLE_PASSES = 8;
+
 /// Ends an action on a window: the window painted synchronously, pending events delivered. The layout
 /// requests and the deferred updates a show posts go first, as the event loop delivers them ahead of its
-/// low-priority paint request; painting before them would paint the window a second time after.
+/// low-priority paint request; painting before them would paint the window a second time after. The
+/// repaint leaves alone what paints its whole area itself (a table's rows), which an item view lays out
+/// from a zero timer and paints from the request that layout posts: the events are delivered pass by pass
+/// until a pass delivers none, so the action ends with those rows on screen too.
 void settle_window(QWidget& window) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     window.repaint();
-    QApplication::processEvents();
+    DeliveredEvents delivered;
+    for (int pass = 0; pass < MAX_SETTLE_PASSES; ++pass) {
+        delivered.count = 0;
+        QApplication::processEvents();
+        if (delivered.count == 0) break;
+    }
 }
 
 /// A window over its own copy of a base store, with the clock on a chosen month.
