@@ -149,11 +149,21 @@ void ensure_folder(const std::filesystem::path& folder) {
     throw StoreError("Cannot create the folder " + folder.string() + ": " + reason);
 }
 
-/// A new connection to the store's file, with foreign keys enforced.
+void enforce_foreign_keys(Connection& connection) {
+    connection.execute("PRAGMA foreign_keys = ON");
+}
+
+/// The thread's kept connection to the store's file, with foreign keys enforced.
 Connection _conn() {
     ensure_folder(db_path().parent_path());
+    return Connection::kept(db_path(), enforce_foreign_keys);
+}
+
+/// A connection of its own to the store's file, with foreign keys enforced, closed after use.
+Connection _own_conn() {
+    ensure_folder(db_path().parent_path());
     Connection connection(db_path());
-    connection.execute("PRAGMA foreign_keys = ON");
+    enforce_foreign_keys(connection);
     return connection;
 }
 
@@ -272,7 +282,8 @@ std::filesystem::path db_path() {
 }
 
 void init_db() {
-    Connection connection = _conn();
+    // Its own connection: the syncs it turns off for a brand-new file must not stay off for later writes.
+    Connection connection = _own_conn();
     const std::vector<std::string> columns = month_entries_columns(connection);
     // A file with no table holds nothing to lose, so its creation skips the syncs (16 of a first start's
     // 23). A power cut before the next synced commit (the month the window opens) can leave the file

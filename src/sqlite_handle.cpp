@@ -3,7 +3,13 @@
 #include "store_error.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace paylune {
@@ -39,8 +45,110 @@ Connection::Connection(const std::filesystem::path& file, OpenMode mode) {
     sqlite3_busy_timeout(_db, BUSY_TIMEOUT_MS);
 }
 
+namespace {
+
+/// Which file a kept connection has open, as the connection last left it, and in which process.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t changed_ns = 0;
+    pid_t process = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+/// The file at the path as a connection kept for it needs it: one that can be read and written.
+std::optional<FileIdentity> usable_file_at(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (::access(file.c_str(), R_OK | W_OK) != 0) return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino, status.st_size,
+                        std::int64_t{status.st_ctim.tv_sec} * 1'000'000'000 + status.st_ctim.tv_nsec,
+                        ::getpid()};
+}
+
+/// A thread's kept connection. While it is open its descriptor holds the file's inode, so no other file
+/// can come to have the same device and inode numbers meanwhile. It is lent again only while the file is
+/// as the connection left it (its size and change time): after anything else has written to the file, or
+/// copied another over it, a connection opened afresh reads it, with nothing of it cached. (SQLite's own
+/// check, a counter in the file's header, cannot tell apart two files whose counters agree.)
+struct KeptConnection {
+    sqlite3* db = nullptr;
+    std::string path;
+    FileIdentity identity;
+    bool lent = false;
+
+    void close() noexcept {
+        // A fork's copy belongs to the parent: closing it here could roll back or unlock the parent's work.
+        if (db && identity.process == ::getpid()) sqlite3_close_v2(db);
+        db = nullptr;
+    }
+    ~KeptConnection() { close(); }
+};
+
+KeptConnection& kept_connection() {
+    thread_local KeptConnection kept;
+    return kept;
+}
+
+} // namespace
+
+Connection Connection::kept(const std::filesystem::path& file,
+                            const std::function<void(Connection&)>& on_open) {
+    KeptConnection& kept = kept_connection();
+    if (kept.lent) {
+        Connection own(file);
+        on_open(own);
+        return own;
+    }
+    // The daily backup waits for the next read-write open; a loan stands for one.
+    run_pending_open_action();
+    const std::optional<FileIdentity> now = usable_file_at(file);
+    if (kept.db && (!now || *now != kept.identity || kept.path != file.string())) kept.close();
+    if (!kept.db) {
+        Connection opened(file);
+        on_open(opened);
+        // Kept only when the file it has open is the one the path names now, usable as the store.
+        const std::optional<FileIdentity> opened_file = usable_file_at(file);
+        if (!opened_file) return opened;
+        kept.db = std::exchange(opened._db, nullptr);
+        kept.path = file.string();
+        kept.identity = *opened_file;
+    }
+    kept.lent = true;
+    return Connection(kept.db, std::uncaught_exceptions());
+}
+
+void close_kept_connection() {
+    KeptConnection& kept = kept_connection();
+    if (!kept.lent) kept.close();
+}
+
+void Connection::_give_back() noexcept {
+    KeptConnection& kept = kept_connection();
+    kept.lent = false;
+    bool keep =
+        std::uncaught_exceptions() == _unwinding_at_loan && sqlite3_next_stmt(_db, nullptr) == nullptr;
+    // A visitor's data lives only as long as the call that added it.
+    for (const auto& [name, arguments] : _row_visitors)
+        keep = keep && sqlite3_create_function(_db, name.c_str(), arguments, SQLITE_UTF8, nullptr, nullptr,
+                                               nullptr, nullptr) == SQLITE_OK;
+    if (keep && !sqlite3_get_autocommit(_db))
+        keep = sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // The file as this loan leaves it: what it wrote is no change from outside.
+    const std::optional<FileIdentity> left = keep ? usable_file_at(kept.path) : std::nullopt;
+    if (left && left->device == kept.identity.device && left->inode == kept.identity.inode)
+        kept.identity = *left;
+    else
+        kept.close();
+}
+
 Connection::~Connection() {
-    sqlite3_close_v2(_db);
+    if (!_db) return;
+    if (_lent)
+        _give_back();
+    else
+        sqlite3_close_v2(_db);
 }
 
 namespace {
@@ -56,6 +164,7 @@ void Connection::add_row_visitor(const char* name, int arguments, void* data,
     if (sqlite3_create_function(_db, name, arguments, SQLITE_UTF8, data, nullptr, step, yield_null) !=
         SQLITE_OK)
         fail();
+    _row_visitors.emplace_back(name, arguments);
 }
 
 void Connection::execute(std::string_view sql) {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_context;
@@ -31,13 +33,23 @@ void before_next_read_write_open(std::function<void()> action);
 /// Runs the action set by before_next_read_write_open now, unless it has run already.
 void run_pending_open_action();
 
-/// One open database connection, closed when it goes out of scope.
+/// One open database connection, closed when it goes out of scope, or a loan of the thread's kept one.
 class Connection {
 public:
     /// Opens the file, with the busy timeout set.
     explicit Connection(const std::filesystem::path& file, OpenMode mode = OpenMode::read_write_create);
+    /// The calling thread's kept read-write connection to the file, opened (creating the file when missing)
+    /// when it has none yet or the one it kept no longer serves: the path names another file now (replaced,
+    /// removed), the file can no longer be read and written, or the process is a fork. `on_open` runs on
+    /// each connection opened here, before it is lent. The loan is given back when the value goes out of
+    /// scope, rolling back a transaction left open; a connection given back while an exception unwinds is
+    /// closed instead. A thread asking again while its kept connection is out gets a connection of its own.
+    static Connection kept(const std::filesystem::path& file,
+                           const std::function<void(Connection&)>& on_open);
     ~Connection();
-    Connection(Connection&& other) noexcept : _db(other._db) { other._db = nullptr; }
+    Connection(Connection&& other) noexcept
+        : _db(std::exchange(other._db, nullptr)), _lent(other._lent),
+          _unwinding_at_loan(other._unwinding_at_loan), _row_visitors(std::move(other._row_visitors)) {}
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -49,13 +61,22 @@ public:
     [[noreturn]] void fail() const;
     /// Makes `name(...)` an aggregate of this connection that hands each row's `arguments` values to
     /// `step` (with `data` as its sqlite3_user_data) and yields NULL: a statement run through it passes
-    /// its rows to the program without SQLite building a result.
+    /// its rows to the program without SQLite building a result. A kept connection drops it when given back.
     void add_row_visitor(const char* name, int arguments, void* data,
                          void (*step)(sqlite3_context*, int, sqlite3_value**));
 
 private:
+    Connection(sqlite3* lent, int unwinding) : _db(lent), _lent(true), _unwinding_at_loan(unwinding) {}
+    void _give_back() noexcept;
+
     sqlite3* _db = nullptr;
+    bool _lent = false;
+    int _unwinding_at_loan = 0;
+    std::vector<std::pair<std::string, int>> _row_visitors;
 };
+
+/// Closes the calling thread's kept connection unless it is lent out; the next Connection::kept opens one.
+void close_kept_connection();
 
 /// One prepared statement with `?` parameters, finalized when it goes out of scope.
 /// Columns are read by name, or by their place in the result where a statement reads many rows; NULL

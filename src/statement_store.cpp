@@ -3,19 +3,18 @@
 #include <system_error>
 
 #include "sqlite_handle.h"
+#include "store_rows.h"
 
 namespace paylune {
 namespace {
 
-/// A connection to the store's existing file, with foreign keys enforced; a missing file is refused
+/// The store's connection to its existing file, with foreign keys enforced; a missing file is refused
 /// rather than created.
 Connection existing_store() {
     std::error_code error;
     if (!std::filesystem::is_regular_file(db_path(), error))
         throw StoreError("No store file at " + db_path().string() + ".");
-    Connection connection(db_path());
-    connection.execute("PRAGMA foreign_keys = ON");
-    return connection;
+    return store::open();
 }
 
 void check_month(Connection& connection, std::int64_t month_id) {

@@ -10,16 +10,19 @@
 #include <thread>
 
 #include "reliability_support.h"
+#include "sqlite_handle.h"
 
 namespace paylune::testing {
 
-/// While it lives, the first connection this thread opens after a write has committed finds the file
+/// While it lives, the first statement this thread begins after a write has committed finds the file
 /// locked by another process, which holds it until release(): the write is stored, and the reload that
 /// follows waits out its busy timeout and fails, as when another program locks the file just after a commit.
+/// The thread's kept connection is closed first, so that every connection the thread uses is watched.
 class LockAfterCommit {
 public:
     explicit LockAfterCommit(std::filesystem::path file)
         : _file(std::move(file)), _pid(::getpid()), _thread(std::this_thread::get_id()) {
+        close_kept_connection();
         _current = this;
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(&on_open));
     }
@@ -39,20 +42,24 @@ private:
     static int on_open(sqlite3* db, const char**, const void*) {
         LockAfterCommit* self = _current;
         // The other process is a fork of this one: its own connection must not lock again. A connection of
-        // another thread (a read ahead) is not the window's next one either.
-        if (!self || ::getpid() != self->_pid || std::this_thread::get_id() != self->_thread || self->_done)
+        // another thread (a read ahead) is not the window's either.
+        if (!self || ::getpid() != self->_pid || std::this_thread::get_id() != self->_thread)
             return SQLITE_OK;
-        if (self->_commits > 0) {
-            self->_done = true;
-            self->_holder = std::make_unique<reliability::LockHolder>(self->_file, "BEGIN EXCLUSIVE");
-        } else {
-            sqlite3_commit_hook(db, &on_commit, self);
-        }
+        sqlite3_commit_hook(db, &on_commit, self);
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &on_statement, self);
         return SQLITE_OK;
     }
     static int on_commit(void* self) {
         ++static_cast<LockAfterCommit*>(self)->_commits;
         return 0; // let the commit go through
+    }
+    // A statement is traced as it begins, before it takes any lock on the file.
+    static int on_statement(unsigned, void* context, void*, void*) {
+        auto* self = static_cast<LockAfterCommit*>(context);
+        if (self != _current || self->_commits == 0 || self->_done) return 0;
+        self->_done = true;
+        self->_holder = std::make_unique<reliability::LockHolder>(self->_file, "BEGIN EXCLUSIVE");
+        return 0;
     }
 
     static inline std::atomic<LockAfterCommit*> _current = nullptr;

@@ -6,6 +6,12 @@ add_library(paylune_test_support STATIC
 set_target_properties(paylune_test_support PROPERTIES AUTOMOC OFF)
 target_include_directories(paylune_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(paylune_test_support PUBLIC SQLite::SQLite3)
+# Another program holding a lock on a file (LockHolder), started by its path.
+add_executable(paylune_test_lock_holder support/lock_holder_main.cpp)
+target_link_libraries(paylune_test_lock_holder PRIVATE SQLite::SQLite3)
+add_dependencies(paylune_test_support paylune_test_lock_holder)
+target_compile_definitions(paylune_test_support PUBLIC
+    PAYLUNE_LOCK_HOLDER="$<TARGET_FILE:paylune_test_lock_holder>")
 
 # Its Qt part, headers only: a fresh store per test, modal windows and message boxes answered, the
 # screens as a user reaches them.

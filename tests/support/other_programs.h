@@ -67,41 +67,31 @@ inline void open_to_others(const std::filesystem::path& folder) {
                                  std::filesystem::perm_options::add);
 }
 
-/// A second process holding a lock on the file from construction until release().
+/// A second process holding a lock on the file from construction until release(). It is a program of its
+/// own, started with exec right after the fork: a fork of this process taken while another of its threads
+/// held one of SQLite's locks would wait for that lock for ever.
 class LockHolder {
 public:
     /// `statements` takes the lock, e.g. "BEGIN EXCLUSIVE" or a read inside an open transaction.
     LockHolder(const std::filesystem::path& file, const std::string& statements) {
         int ready[2], release[2];
         if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe");
+        const std::string path = file.string();
+        const char* program = PAYLUNE_LOCK_HOLDER;
         _pid = ::fork();
         if (_pid == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            char byte = 'x';
-            try {
-                // It waits for a lock as a program sharing the file would, so a reader of the window's
-                // (a read ahead) at that moment delays it rather than fails it.
-                RawPolicy waits;
-                waits.busy_timeout_ms = 5000;
-                RawConnection db(file, waits);
-                db.exec(statements);
-                byte = 'r';
-                if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
-                ::read(release[0], &byte, 1);
-                db.exec("ROLLBACK");
-            } catch (const std::exception& failure) {
-                std::fprintf(stderr, "lock holder: %s\n", failure.what());
-                if (byte != 'r') ::write(ready[1], &byte, 1);
-                ::_exit(1);
-            }
-            ::_exit(0);
+            // Only calls a forked child of a threaded process may make, up to the exec.
+            if (::dup2(release[0], STDIN_FILENO) < 0 || ::dup2(ready[1], STDOUT_FILENO) < 0) ::_exit(126);
+            for (int fd : {ready[0], ready[1], release[0], release[1]})
+                ::close(fd);
+            ::execl(program, program, path.c_str(), statements.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
         }
         ::close(ready[1]);
         ::close(release[0]);
         _release_fd = release[1];
         char byte = 0;
-        _holding = ::read(ready[0], &byte, 1) == 1 && byte == 'r';
+        _holding = _pid > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 'r';
         ::close(ready[0]);
     }
     ~LockHolder() { release(); }
