@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <limits>
 #include <set>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "calendar.h"
@@ -22,7 +28,8 @@ namespace {
 // a read error on a mapped file is a signal that ends the program, where a read reports it.
 constexpr std::string_view PAYMENT_ENTRIES_SELECT =
     "SELECT month_id, id, amount, amount_paid, is_paid, date_paid, day_of_month "
-    "FROM month_entries WHERE recurring_payment_id = ? AND typeof(month_id) = 'integer'";
+    "FROM month_entries WHERE recurring_payment_id = ? AND typeof(month_id) = 'integer' AND id BETWEEN ? AND "
+    "?";
 enum EntryColumn { MONTH_ID, ENTRY_ID, AMOUNT, AMOUNT_PAID, IS_PAID, DATE_PAID, DAY_OF_MONTH };
 
 // Newest first, as the history lists them; (year, month) is unique, so this order leaves no ties.
@@ -75,16 +82,104 @@ struct PlacedMonth {
     PaymentMonth month;
 };
 
-// The payment's entries in the months on record (an entry whose month is not on record is left out, as
-// the join with the months left it), newest month first and by entry within a month.
-std::vector<PaymentMonth> payment_months(Connection& connection, std::int64_t recurring_payment_id) {
-    const std::vector<MonthPlace> months = months_by_id(connection);
+/// Entry ids from `first` to `last`, both included.
+struct IdRange {
+    std::int64_t first = std::numeric_limits<std::int64_t>::min();
+    std::int64_t last = std::numeric_limits<std::int64_t>::max();
+};
+
+// The payment's entries among those with ids in the range, each with its month's place; an entry whose
+// month is not on record is left out, as the join with the months left it.
+std::vector<PlacedMonth> placed_entries(Connection& connection, const std::vector<MonthPlace>& months,
+                                        std::int64_t recurring_payment_id, IdRange ids) {
     Statement query(connection, PAYMENT_ENTRIES_SELECT);
-    query.bind_all(recurring_payment_id);
+    query.bind_all(recurring_payment_id, ids.first, ids.last);
     std::vector<PlacedMonth> placed;
     while (query.step()) {
         if (const MonthPlace* place = find_month(months, query.int64_at(MONTH_ID)))
             placed.push_back({place->rank, read_payment_month(query, *place)});
+    }
+    return placed;
+}
+
+// The scan of a file with many entries is shared out by id between threads, each over a read-only
+// connection of its own, when the file has a stamp to check that they all read the state the caller's
+// transaction reads (a file in write-ahead mode has none: it is scanned in one pass).
+constexpr std::int64_t ENTRIES_PER_SHARE = 8192;
+constexpr unsigned MOST_SHARES = 4;
+constexpr std::int64_t MOST_ENTRY_ID_SPAN = std::int64_t{1} << 40;
+
+std::vector<IdRange> shares_of_entries(Connection& connection) {
+    // Each bound in a query of its own, read from one end of the table; min and max in one query scan it.
+    Statement bounds(connection,
+                     "SELECT (SELECT min(id) FROM month_entries), (SELECT max(id) FROM month_entries)");
+    const std::optional<std::int64_t> lowest = bounds.step() ? bounds.optional_int64_at(0) : std::nullopt;
+    const std::optional<std::int64_t> highest = lowest ? bounds.optional_int64_at(1) : std::nullopt;
+    if (!highest) return {IdRange{}};
+    const std::int64_t first = *lowest;
+    const std::int64_t last = *highest;
+    // Ids far apart (none a store makes) are scanned in one pass rather than risk overflowing the sums.
+    std::int64_t span = 0;
+    if (__builtin_sub_overflow(last, first, &span) || span >= MOST_ENTRY_ID_SPAN) return {IdRange{}};
+    ++span;
+    const unsigned threads = std::max(1u, std::min(MOST_SHARES, std::thread::hardware_concurrency()));
+    const std::int64_t shares = std::clamp<std::int64_t>(span / ENTRIES_PER_SHARE, 1, threads);
+    std::vector<IdRange> ranges;
+    for (std::int64_t k = 0; k < shares; ++k) {
+        IdRange range{first + span * k / shares, first + span * (k + 1) / shares - 1};
+        if (k == 0) range.first = std::numeric_limits<std::int64_t>::min();
+        if (k == shares - 1) range.last = std::numeric_limits<std::int64_t>::max();
+        ranges.push_back(range);
+    }
+    return ranges;
+}
+
+// One share of the scan, read in a transaction of its own that must read the state `stamp` names;
+// nothing when it cannot, and the caller then scans the share itself.
+std::optional<std::vector<PlacedMonth>> placed_entries_apart(const std::filesystem::path& file,
+                                                             const StoreStamp& stamp,
+                                                             const std::vector<MonthPlace>& months,
+                                                             std::int64_t recurring_payment_id,
+                                                             IdRange ids) noexcept {
+    try {
+        Connection connection(file, OpenMode::read_only);
+        // One pass over the share's pages: a larger page cache would only stay in the thread's heap.
+        connection.execute("PRAGMA cache_size = -64");
+        connection.execute("BEGIN");
+        if (get_store_stamp(connection, file) != stamp) return std::nullopt;
+        std::vector<PlacedMonth> placed = placed_entries(connection, months, recurring_payment_id, ids);
+        connection.execute("COMMIT");
+        return placed;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The payment's entries in the months on record, newest month first and by entry within a month. The
+// caller holds a read transaction on `connection`, whose state of the file `stamp` names: while it lasts
+// no commit can change the file (a rollback journal's writer waits for every reader), so the shares read
+// on other connections read that same state.
+std::vector<PaymentMonth> payment_months(Connection& connection, const std::filesystem::path& file,
+                                         const std::optional<StoreStamp>& stamp,
+                                         std::int64_t recurring_payment_id) {
+    const std::vector<MonthPlace> months = months_by_id(connection);
+    const std::vector<IdRange> shares = stamp ? shares_of_entries(connection) : std::vector{IdRange{}};
+    std::vector<std::future<std::optional<std::vector<PlacedMonth>>>> apart;
+    for (std::size_t k = 1; k < shares.size(); ++k) {
+        try {
+            apart.push_back(std::async(std::launch::async, placed_entries_apart, file, *stamp,
+                                       std::cref(months), recurring_payment_id, shares[k]));
+        } catch (const std::system_error&) {
+            apart.emplace_back(); // no thread to spare: scanned here below
+        }
+    }
+    std::vector<PlacedMonth> placed =
+        placed_entries(connection, months, recurring_payment_id, shares.front());
+    for (std::size_t k = 1; k < shares.size(); ++k) {
+        std::optional<std::vector<PlacedMonth>> share;
+        if (apart[k - 1].valid()) share = apart[k - 1].get();
+        if (!share) share = placed_entries(connection, months, recurring_payment_id, shares[k]);
+        std::move(share->begin(), share->end(), std::back_inserter(placed));
     }
     std::sort(placed.begin(), placed.end(), [](const PlacedMonth& a, const PlacedMonth& b) {
         return std::pair(a.rank, a.month.entry_id) < std::pair(b.rank, b.month.entry_id);
@@ -113,7 +208,7 @@ std::vector<PaymentMonth> kept_payment_months(Connection& connection, const std:
     const std::optional<StoreStamp> stamp = get_store_stamp(connection, file);
     std::optional<std::vector<PaymentMonth>> months;
     if (stamp) months = kept_histories().find(*stamp, recurring_payment_id);
-    if (!months) months = payment_months(connection, recurring_payment_id);
+    if (!months) months = payment_months(connection, file, stamp, recurring_payment_id);
     connection.execute("COMMIT");
     if (stamp) kept_histories().keep(*stamp, recurring_payment_id, *months);
     return *months;
@@ -161,7 +256,8 @@ PaymentHistory get_payment_history(std::int64_t recurring_payment_id) {
     // One read transaction: the months and the entries are of the same state of the file.
     connection.execute("BEGIN");
     PaymentHistory history;
-    history.months = payment_months(connection, recurring_payment_id);
+    history.months =
+        payment_months(connection, db_path(), get_store_stamp(connection, db_path()), recurring_payment_id);
     connection.execute("COMMIT");
     history.summary = summarise_payment_history(history.months, local_now());
     return history;

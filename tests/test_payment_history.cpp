@@ -154,5 +154,66 @@ TEST_F(PaymentHistoryTest, CategoryTotalsAddUpToTheMonthsTotalOutOverTheRange) {
     EXPECT_TRUE(get_category_totals(to, from).empty()); // a range backwards holds no month
 }
 
+// A file of many entries is read in shares by entry id; the months must be those one scan of the file
+// finds, in its order, whatever the ids' order against the months'. In write-ahead mode the file has no
+// stamp to share the read by, and is scanned in one pass.
+class LargeFilePaymentHistoryTest : public PaymentHistoryTest,
+                                    public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LargeFilePaymentHistoryTest, ReadInSharesGivesTheMonthsOneScanGives) {
+    constexpr int MONTHS = 500;
+    constexpr int ENTRIES_PER_MONTH = 80;
+    constexpr int PAYMENT = 7;
+    RawDb raw(file());
+    raw.exec(std::string("PRAGMA journal_mode = ") + GetParam());
+    std::string sql = "BEGIN;";
+    for (int m = 0; m < MONTHS; ++m)
+        sql += "INSERT INTO months (year, month) VALUES (" + std::to_string(1980 + m / 12) + ", " +
+               std::to_string(m % 12 + 1) + ");";
+    // Ids run against the months in places: the newest months' entries first, then the oldest.
+    for (int i = 0; i < MONTHS * ENTRIES_PER_MONTH; ++i) {
+        const int month =
+            i < MONTHS * ENTRIES_PER_MONTH / 4 ? MONTHS - i / ENTRIES_PER_MONTH : 1 + i % MONTHS;
+        const int payment = i % ENTRIES_PER_MONTH;
+        sql +=
+            "INSERT INTO month_entries (month_id, recurring_payment_id, name, amount, is_paid, amount_paid, "
+            "date_paid, day_of_month) VALUES (" +
+            std::to_string(month) + ", " + std::to_string(payment) + ", 'Entry', " + std::to_string(i % 97) +
+            ".25, " + std::to_string(i % 3 == 0) + ", " + (i % 5 == 0 ? "NULL" : std::to_string(i % 89)) +
+            ", '1999-0" + std::to_string(1 + i % 9) + "-1" + std::to_string(i % 10) + "', " +
+            std::to_string(1 + i % 28) + ");";
+    }
+    // An entry of no month on record, and one whose month is no number: neither is any month's.
+    sql +=
+        "INSERT INTO month_entries (month_id, recurring_payment_id, name, amount) VALUES (99999, 7, 'Lost', "
+        "1);"
+        "INSERT INTO month_entries (month_id, recurring_payment_id, name, amount) VALUES ('x', 7, 'Odd', 1);"
+        "COMMIT;";
+    raw.exec(sql);
+
+    std::vector<PaymentMonth> scanned;
+    for (const std::vector<std::string>& row : raw.rows(
+             "SELECT m.id, m.year, m.month, e.id, e.amount, CASE WHEN e.is_paid THEN COALESCE(e.amount_paid, "
+             "e.amount) END, e.date_paid, e.day_of_month FROM month_entries e JOIN months m ON m.id = "
+             "e.month_id WHERE e.recurring_payment_id = " +
+             std::to_string(PAYMENT) + " ORDER BY m.year DESC, m.month DESC, e.id")) {
+        PaymentMonth month;
+        month.month_id = std::stoll(row[0]);
+        month.year = std::stoll(row[1]);
+        month.month = std::stoll(row[2]);
+        month.entry_id = std::stoll(row[3]);
+        month.scheduled = std::stod(row[4]);
+        if (row[5] != "NULL") month.paid = std::stod(row[5]);
+        month.date_paid = row[6];
+        month.day_of_month = std::stoll(row[7]);
+        scanned.push_back(month);
+    }
+    ASSERT_GE(scanned.size(), static_cast<std::size_t>(MONTHS));
+    EXPECT_EQ(get_payment_history(PAYMENT).months, scanned);
+    EXPECT_EQ(get_payment_history_kept(PAYMENT).months, scanned);
+}
+
+INSTANTIATE_TEST_SUITE_P(JournalModes, LargeFilePaymentHistoryTest, ::testing::Values("delete", "wal"));
+
 } // namespace
 } // namespace paylune::testing
