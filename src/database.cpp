@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <future>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -16,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <system_error>
+#include <thread>
 
 namespace paylune {
 namespace {
@@ -474,25 +477,105 @@ bool has_totals_index(Connection& connection) {
     return query.step() && query.text("sql") == made;
 }
 
-// Every month's total out from one pass over the entries, where a grouped SUM reaches each entry through
-// the month index. The pass goes through the totals index (month, then entry) or the table (entry), so
-// each month's amounts are added in the order of their ids, as get_month_summary adds them. nullopt where
-// the figures could differ from SUM's in the last bit (another SQLite's way of adding) or SUM would fail;
-// the caller then sums in SQL.
-std::optional<std::vector<double>> month_totals_out(Connection& connection,
-                                                    const std::vector<MonthListing>& listings) {
-    // SQLite 3.43 began to carry a running error term through SUM.
-    if (sqlite3_libversion_number() >= 3043000) return std::nullopt;
+/// Month ids from `first` to `last`, both included.
+struct MonthIdRange {
+    std::int64_t first = std::numeric_limits<std::int64_t>::min();
+    std::int64_t last = std::numeric_limits<std::int64_t>::max();
+};
+
+// The sums of the months with ids in the range, from one pass over their entries through the totals index
+// (month, then entry) or the table (entry), so that each month's amounts are added in the order of their
+// ids, as get_month_summary adds them.
+MonthSums month_sums_over(Connection& connection, const std::vector<MonthListing>& listings, bool indexed,
+                          MonthIdRange months) {
     MonthSums scan;
     scan.sums.resize(listings.size());
     for (std::size_t i = 0; i < listings.size(); ++i)
         scan.slot_of_month.emplace(listings[i].month.id, i);
     connection.add_row_visitor("add_to_month_sum", 2, &scan, add_to_month_sum);
-    const std::string_view source = has_totals_index(connection)
-                                        ? ") FROM month_entries INDEXED BY month_entries_totals"
-                                        : ") FROM month_entries NOT INDEXED";
-    Statement query(connection, sql(MONTH_SUMS_SELECT_HEAD, COUNTED_AMOUNT, source));
+    const std::string_view source =
+        indexed ? ") FROM month_entries INDEXED BY month_entries_totals" : ") FROM month_entries NOT INDEXED";
+    Statement query(connection,
+                    sql(MONTH_SUMS_SELECT_HEAD, COUNTED_AMOUNT, source, " WHERE month_id BETWEEN ? AND ?"));
+    query.bind_all(months.first, months.last);
     while (query.step()) {
+    }
+    return scan;
+}
+
+std::optional<StoreStamp> stamp_of(Connection& connection, const std::filesystem::path& path);
+
+// Over the totals index, whose entries come month by month, the pass over a file of many months is shared
+// out by month between threads, each over a read-only connection of its own that must read the state the
+// caller's transaction reads (a file in write-ahead mode has no stamp to check that by: one pass reads it).
+// Every month's entries are added in one share, in the same order, so the sums are the same to the bit.
+constexpr std::size_t MONTHS_PER_SHARE = 128;
+constexpr std::size_t MOST_MONTH_SHARES = 4;
+
+std::vector<MonthIdRange> month_shares(const std::vector<MonthListing>& listings) {
+    std::vector<std::int64_t> ids;
+    for (const MonthListing& listing : listings)
+        ids.push_back(listing.month.id);
+    std::sort(ids.begin(), ids.end());
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t shares =
+        std::clamp<std::size_t>(ids.size() / MONTHS_PER_SHARE, 1, std::min(MOST_MONTH_SHARES, threads));
+    std::vector<MonthIdRange> ranges(shares);
+    for (std::size_t k = 1; k < shares; ++k) {
+        ranges[k].first = ids[ids.size() * k / shares];
+        ranges[k - 1].last = ranges[k].first - 1;
+    }
+    return ranges;
+}
+
+std::optional<MonthSums> month_sums_apart(const std::filesystem::path& file, const StoreStamp& stamp,
+                                          const std::vector<MonthListing>& listings,
+                                          MonthIdRange months) noexcept {
+    try {
+        Connection connection(file, OpenMode::read_only);
+        // One pass over the share's pages: a larger page cache would only stay in the thread's heap.
+        connection.execute("PRAGMA cache_size = -64");
+        connection.execute("BEGIN");
+        if (stamp_of(connection, file) != stamp) return std::nullopt;
+        MonthSums sums = month_sums_over(connection, listings, true, months);
+        connection.execute("COMMIT");
+        return sums;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Every month's total out from one pass over the entries, where a grouped SUM reaches each entry through
+// the month index. nullopt where the figures could differ from SUM's in the last bit (another SQLite's way
+// of adding) or SUM would fail; the caller then sums in SQL. The caller holds a read transaction on
+// `connection`, whose state of the file `stamp` names: while it lasts no commit can change the file (a
+// rollback journal's writer waits for every reader), so shares read on other connections read that state.
+std::optional<std::vector<double>> month_totals_out(Connection& connection, const std::filesystem::path& file,
+                                                    const std::optional<StoreStamp>& stamp,
+                                                    const std::vector<MonthListing>& listings) {
+    // SQLite 3.43 began to carry a running error term through SUM.
+    if (sqlite3_libversion_number() >= 3043000) return std::nullopt;
+    const bool indexed = has_totals_index(connection);
+    const std::vector<MonthIdRange> shares =
+        indexed && stamp ? month_shares(listings) : std::vector<MonthIdRange>{MonthIdRange{}};
+    std::vector<std::future<std::optional<MonthSums>>> apart;
+    for (std::size_t k = 1; k < shares.size(); ++k) {
+        try {
+            apart.push_back(std::async(std::launch::async, month_sums_apart, file, *stamp,
+                                       std::cref(listings), shares[k]));
+        } catch (const std::system_error&) {
+            apart.emplace_back(); // no thread to spare: summed here below
+        }
+    }
+    MonthSums scan = month_sums_over(connection, listings, indexed, shares.front());
+    for (std::size_t k = 1; k < shares.size(); ++k) {
+        std::optional<MonthSums> share;
+        if (apart[k - 1].valid()) share = apart[k - 1].get();
+        if (!share) share = month_sums_over(connection, listings, indexed, shares[k]);
+        // A month's entries are all in one share: the others leave its sum uncounted.
+        for (std::size_t i = 0; i < scan.sums.size(); ++i)
+            if (share->sums[i].counted) scan.sums[i] = share->sums[i];
+        scan.overflowed = scan.overflowed || share->overflowed;
     }
     if (scan.overflowed) return std::nullopt;
     std::vector<double> totals;
@@ -527,8 +610,11 @@ std::vector<MonthListing> listings_in_sql(Connection& connection) {
 }
 
 // The overviews' read without what the list leaves out: the notes and the amount paid. The caller holds a
-// read transaction, so the months and their entries are read from one state of the file.
-std::vector<MonthListing> listings_from(Connection& connection) {
+// read transaction on `connection` to `file`, so the months and their entries are read from one state of
+// the file. `stamp` names that state where the sums may be shared out between threads; without it they
+// are made in one pass.
+std::vector<MonthListing> listings_from(Connection& connection, const std::filesystem::path& file,
+                                        const std::optional<StoreStamp>& stamp) {
     Statement months(connection,
                      "SELECT id, year, month, income, savings_from_previous, is_closed FROM months "
                      "ORDER BY year DESC, month DESC");
@@ -544,7 +630,7 @@ std::vector<MonthListing> listings_from(Connection& connection) {
                          std::nullopt};
         listings.push_back(std::move(listing));
     }
-    const std::optional<std::vector<double>> totals = month_totals_out(connection, listings);
+    const std::optional<std::vector<double>> totals = month_totals_out(connection, file, stamp, listings);
     if (!totals) return listings_in_sql(connection);
     for (std::size_t i = 0; i < listings.size(); ++i) {
         MonthListing& listing = listings[i];
@@ -587,7 +673,8 @@ std::optional<StoreStamp> stamp_of(Connection& connection, const std::filesystem
 std::vector<MonthListing> get_month_listings() {
     Connection connection = _conn();
     connection.execute("BEGIN");
-    std::vector<MonthListing> listings = listings_from(connection);
+    std::vector<MonthListing> listings =
+        listings_from(connection, db_path(), stamp_of(connection, db_path()));
     connection.execute("COMMIT");
     return listings;
 }
@@ -608,7 +695,9 @@ MarkedListings read_marked_listings(const std::filesystem::path& file, int year,
     connection.execute("PRAGMA cache_size = -64");
     // One read transaction: the stamp is the one of the file the listings come from.
     connection.execute("BEGIN");
-    MarkedListings read{{stamp_of(connection, file), {year, month}}, listings_from(connection)};
+    const std::optional<StoreStamp> stamp = stamp_of(connection, file);
+    // Read ahead on a thread of its own, in one pass: no share of it is waited on.
+    MarkedListings read{{stamp, {year, month}}, listings_from(connection, file, std::nullopt)};
     connection.execute("COMMIT");
     return read;
 }

@@ -115,6 +115,42 @@ INSTANTIATE_TEST_SUITE_P(Indexes, FileFoundOnDisk,
                                            std::vector<std::string>{"month_entries_totals",
                                                                     "month_entries_by_month"}));
 
+// A file of many months is summed in shares of months, on other threads: each month's figures are still
+// get_month_summary's to the bit, with its entries made in turns with other months' (their ids interleaved)
+// and the months made out of their calendar order (their ids not in date order). In write-ahead mode the
+// file has no stamp to share the pass by, and is summed in one pass.
+class ManyMonths : public StoreTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ManyMonths, AreListedAsTheMonthSumsThem) {
+    constexpr int MONTHS = 600;
+    RawDb raw(file());
+    raw.exec(std::string("PRAGMA journal_mode = ") + GetParam());
+    std::string sql = "BEGIN;";
+    for (int m = 0; m < MONTHS; ++m) {
+        const int place = (m * 7) % MONTHS; // a permutation of the months
+        sql += "INSERT INTO months (year, month, income) VALUES (" + std::to_string(1960 + place / 12) +
+               ", " + std::to_string(place % 12 + 1) + ", 0.3);";
+    }
+    const char* amounts[] = {"1e16", "1", "-1e16", "0.1", "0.2", "0.7", "1e-3", "123456.789"};
+    for (int turn = 0; turn < 8; ++turn)
+        for (int m = 1; m <= MONTHS; ++m)
+            sql += "INSERT INTO month_entries (month_id, name, amount, is_paid, amount_paid) VALUES (" +
+                   std::to_string(m) + ", 'Part', " + amounts[(turn + m) % 8] + ", " +
+                   std::to_string((turn + m) % 3 == 0) + ", " + ((turn + m) % 5 == 0 ? "0.3" : "NULL") + ");";
+    raw.exec(sql + "COMMIT;");
+
+    const std::vector<MonthRecord> months = get_all_months();
+    const std::vector<MonthListing> listings = get_month_listings();
+    ASSERT_EQ(listings.size(), static_cast<std::size_t>(MONTHS));
+    for (std::size_t i = 0; i < months.size(); ++i) {
+        SCOPED_TRACE(std::to_string(months[i].year) + "-" + std::to_string(months[i].month));
+        EXPECT_EQ(listings[i].month.id, months[i].id);
+        EXPECT_TRUE(same_bits(listings[i].total_out, get_month_summary(months[i].id).total_out));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(JournalModes, ManyMonths, ::testing::Values("delete", "wal"));
+
 // Another program's covering index in the order of the amounts: 1e16, -1e16, 3 add up to 3 in entry order
 // and to 4 in the order of the amounts.
 TEST_F(StoreTest, AnIndexInAnotherOrderLeavesEveryMonthSummedInEntryOrder) {
