@@ -531,18 +531,12 @@ std::vector<MonthIdRange> month_shares(const std::vector<MonthListing>& listings
 std::optional<MonthSums> month_sums_apart(const std::filesystem::path& file, const StoreStamp& stamp,
                                           const std::vector<MonthListing>& listings,
                                           MonthIdRange months) noexcept {
-    try {
-        Connection connection(file, OpenMode::read_only);
-        // One pass over the share's pages: a larger page cache would only stay in the thread's heap.
-        connection.execute("PRAGMA cache_size = -64");
-        connection.execute("BEGIN");
-        if (stamp_of(connection, file) != stamp) return std::nullopt;
-        MonthSums sums = month_sums_over(connection, listings, true, months);
-        connection.execute("COMMIT");
-        return sums;
-    } catch (const std::exception&) {
+    std::optional<MonthSums> sums;
+    if (!store::read_in_state(file, stamp, [&](Connection& connection) {
+            sums = month_sums_over(connection, listings, true, months);
+        }))
         return std::nullopt;
-    }
+    return sums;
 }
 
 // Every month's total out from one pass over the entries, where a grouped SUM reaches each entry through
@@ -825,6 +819,22 @@ namespace store {
 
 Connection open() {
     return _conn();
+}
+
+bool read_in_state(const std::filesystem::path& file, const StoreStamp& stamp,
+                   const std::function<void(Connection&)>& read) noexcept {
+    try {
+        Connection connection(file, OpenMode::read_only);
+        // One pass over the share's pages: a larger page cache would only stay in the thread's heap.
+        connection.execute("PRAGMA cache_size = -64");
+        connection.execute("BEGIN");
+        if (stamp_of(connection, file) != stamp) return false;
+        read(connection);
+        connection.execute("COMMIT");
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::vector<std::optional<MonthEntry>> entries_by_id(Connection& connection,

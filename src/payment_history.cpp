@@ -134,25 +134,19 @@ std::vector<IdRange> shares_of_entries(Connection& connection) {
     return ranges;
 }
 
-// One share of the scan, read in a transaction of its own that must read the state `stamp` names;
-// nothing when it cannot, and the caller then scans the share itself.
+// One share of the scan; nothing when it cannot be read in the caller's state, and the caller then scans
+// the share itself.
 std::optional<std::vector<PlacedMonth>> placed_entries_apart(const std::filesystem::path& file,
                                                              const StoreStamp& stamp,
                                                              const std::vector<MonthPlace>& months,
                                                              std::int64_t recurring_payment_id,
                                                              IdRange ids) noexcept {
-    try {
-        Connection connection(file, OpenMode::read_only);
-        // One pass over the share's pages: a larger page cache would only stay in the thread's heap.
-        connection.execute("PRAGMA cache_size = -64");
-        connection.execute("BEGIN");
-        if (get_store_stamp(connection, file) != stamp) return std::nullopt;
-        std::vector<PlacedMonth> placed = placed_entries(connection, months, recurring_payment_id, ids);
-        connection.execute("COMMIT");
-        return placed;
-    } catch (const std::exception&) {
+    std::optional<std::vector<PlacedMonth>> placed;
+    if (!store::read_in_state(file, stamp, [&](Connection& connection) {
+            placed = placed_entries(connection, months, recurring_payment_id, ids);
+        }))
         return std::nullopt;
-    }
+    return placed;
 }
 
 // How a read is made: in shares on other threads, for the window waiting on it, or in one pass, where

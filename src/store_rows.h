@@ -2,6 +2,8 @@
 // Row-level access to the store's file for core units that run their own transactions on it.
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +14,15 @@
 
 namespace paylune::store {
 
-/// A new connection to the store's file (its folder created when missing), foreign keys enforced.
+/// The thread's kept connection to the store's file (its folder created when missing), foreign keys
+/// enforced.
 Connection open();
+
+/// Runs `read` over a read-only connection of its own to `file`, in one read transaction that reads the
+/// state `stamp` names: a share of a read the caller makes in that state. False, with nothing read, when
+/// the file is in another state or cannot be read, or `read` fails.
+bool read_in_state(const std::filesystem::path& file, const StoreStamp& stamp,
+                   const std::function<void(Connection&)>& read) noexcept;
 
 std::optional<MonthEntry> entry_by_id(Connection& connection, std::int64_t id);
 /// Each entry of `ids` as entry_by_id reads it, in the same order, over one prepared statement.
