@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <future>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -506,8 +505,8 @@ MonthSums month_sums_over(Connection& connection, const std::vector<MonthListing
 std::optional<StoreStamp> stamp_of(Connection& connection, const std::filesystem::path& path);
 
 // Over the totals index, whose entries come month by month, the pass over a file of many months is shared
-// out by month between threads, each over a read-only connection of its own that must read the state the
-// caller's transaction reads (a file in write-ahead mode has no stamp to check that by: one pass reads it).
+// out by month between threads (store::read_shares; a file in write-ahead mode has no stamp to check
+// their state by: one pass reads it).
 // Every month's entries are added in one share, in the same order, so the sums are the same to the bit.
 constexpr std::size_t MONTHS_PER_SHARE = 128;
 constexpr std::size_t MOST_MONTH_SHARES = 4;
@@ -528,17 +527,6 @@ std::vector<MonthIdRange> month_shares(const std::vector<MonthListing>& listings
     return ranges;
 }
 
-std::optional<MonthSums> month_sums_apart(const std::filesystem::path& file, const StoreStamp& stamp,
-                                          const std::vector<MonthListing>& listings,
-                                          MonthIdRange months) noexcept {
-    std::optional<MonthSums> sums;
-    if (!store::read_in_state(file, stamp, [&](Connection& connection) {
-            sums = month_sums_over(connection, listings, true, months);
-        }))
-        return std::nullopt;
-    return sums;
-}
-
 // Every month's total out from one pass over the entries, where a grouped SUM reaches each entry through
 // the month index. nullopt where the figures could differ from SUM's in the last bit (another SQLite's way
 // of adding) or SUM would fail; the caller then sums in SQL. The caller holds a read transaction on
@@ -552,24 +540,16 @@ std::optional<std::vector<double>> month_totals_out(Connection& connection, cons
     const bool indexed = has_totals_index(connection);
     const std::vector<MonthIdRange> shares =
         indexed && stamp ? month_shares(listings) : std::vector<MonthIdRange>{MonthIdRange{}};
-    std::vector<std::future<std::optional<MonthSums>>> apart;
-    for (std::size_t k = 1; k < shares.size(); ++k) {
-        try {
-            apart.push_back(std::async(std::launch::async, month_sums_apart, file, *stamp,
-                                       std::cref(listings), shares[k]));
-        } catch (const std::system_error&) {
-            apart.emplace_back(); // no thread to spare: summed here below
-        }
-    }
-    MonthSums scan = month_sums_over(connection, listings, indexed, shares.front());
-    for (std::size_t k = 1; k < shares.size(); ++k) {
-        std::optional<MonthSums> share;
-        if (apart[k - 1].valid()) share = apart[k - 1].get();
-        if (!share) share = month_sums_over(connection, listings, indexed, shares[k]);
+    std::vector<MonthSums> summed = store::read_shares(
+        connection, file, stamp, shares, [&](Connection& over, const MonthIdRange& months) {
+            return month_sums_over(over, listings, indexed, months);
+        });
+    MonthSums& scan = summed.front();
+    for (std::size_t k = 1; k < summed.size(); ++k) {
         // A month's entries are all in one share: the others leave its sum uncounted.
         for (std::size_t i = 0; i < scan.sums.size(); ++i)
-            if (share->sums[i].counted) scan.sums[i] = share->sums[i];
-        scan.overflowed = scan.overflowed || share->overflowed;
+            if (summed[k].sums[i].counted) scan.sums[i] = summed[k].sums[i];
+        scan.overflowed = scan.overflowed || summed[k].overflowed;
     }
     if (scan.overflowed) return std::nullopt;
     std::vector<double> totals;

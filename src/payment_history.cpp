@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <exception>
-#include <functional>
-#include <future>
 #include <iterator>
 #include <limits>
 #include <set>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -102,9 +99,9 @@ std::vector<PlacedMonth> placed_entries(Connection& connection, const std::vecto
     return placed;
 }
 
-// The scan of a file with many entries is shared out by id between threads, each over a read-only
-// connection of its own, when the file has a stamp to check that they all read the state the caller's
-// transaction reads (a file in write-ahead mode has none: it is scanned in one pass).
+// The scan of a file with many entries is shared out by id between threads (store::read_shares) when the
+// file has a stamp to check that they all read the state the caller's transaction reads (a file in
+// write-ahead mode has none: it is scanned in one pass).
 constexpr std::int64_t ENTRIES_PER_SHARE = 8192;
 constexpr unsigned MOST_SHARES = 4;
 constexpr std::int64_t MOST_ENTRY_ID_SPAN = std::int64_t{1} << 40;
@@ -134,21 +131,6 @@ std::vector<IdRange> shares_of_entries(Connection& connection) {
     return ranges;
 }
 
-// One share of the scan; nothing when it cannot be read in the caller's state, and the caller then scans
-// the share itself.
-std::optional<std::vector<PlacedMonth>> placed_entries_apart(const std::filesystem::path& file,
-                                                             const StoreStamp& stamp,
-                                                             const std::vector<MonthPlace>& months,
-                                                             std::int64_t recurring_payment_id,
-                                                             IdRange ids) noexcept {
-    std::optional<std::vector<PlacedMonth>> placed;
-    if (!store::read_in_state(file, stamp, [&](Connection& connection) {
-            placed = placed_entries(connection, months, recurring_payment_id, ids);
-        }))
-        return std::nullopt;
-    return placed;
-}
-
 // How a read is made: in shares on other threads, for the window waiting on it, or in one pass, where
 // it is read ahead on a thread of its own.
 enum class Reading { shared_out, one_pass };
@@ -163,23 +145,13 @@ std::vector<PaymentMonth> payment_months(Connection& connection, const std::file
     const std::vector<MonthPlace> months = months_by_id(connection);
     const std::vector<IdRange> shares =
         stamp && reading == Reading::shared_out ? shares_of_entries(connection) : std::vector{IdRange{}};
-    std::vector<std::future<std::optional<std::vector<PlacedMonth>>>> apart;
-    for (std::size_t k = 1; k < shares.size(); ++k) {
-        try {
-            apart.push_back(std::async(std::launch::async, placed_entries_apart, file, *stamp,
-                                       std::cref(months), recurring_payment_id, shares[k]));
-        } catch (const std::system_error&) {
-            apart.emplace_back(); // no thread to spare: scanned here below
-        }
-    }
-    std::vector<PlacedMonth> placed =
-        placed_entries(connection, months, recurring_payment_id, shares.front());
-    for (std::size_t k = 1; k < shares.size(); ++k) {
-        std::optional<std::vector<PlacedMonth>> share;
-        if (apart[k - 1].valid()) share = apart[k - 1].get();
-        if (!share) share = placed_entries(connection, months, recurring_payment_id, shares[k]);
-        std::move(share->begin(), share->end(), std::back_inserter(placed));
-    }
+    std::vector<std::vector<PlacedMonth>> scanned =
+        store::read_shares(connection, file, stamp, shares, [&](Connection& over, const IdRange& ids) {
+            return placed_entries(over, months, recurring_payment_id, ids);
+        });
+    std::vector<PlacedMonth> placed = std::move(scanned.front());
+    for (std::size_t k = 1; k < scanned.size(); ++k)
+        std::move(scanned[k].begin(), scanned[k].end(), std::back_inserter(placed));
     std::sort(placed.begin(), placed.end(), [](const PlacedMonth& a, const PlacedMonth& b) {
         return std::pair(a.rank, a.month.entry_id) < std::pair(b.rank, b.month.entry_id);
     });

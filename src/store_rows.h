@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "database.h"
@@ -23,6 +25,37 @@ Connection open();
 /// the file is in another state or cannot be read, or `read` fails.
 bool read_in_state(const std::filesystem::path& file, const StoreStamp& stamp,
                    const std::function<void(Connection&)>& read) noexcept;
+
+/// Each share of one read, in order, as `read(connection, share)` gives it. The caller holds a read
+/// transaction on `connection` to `file`, whose state `stamp` names: while it lasts no commit can change
+/// the file (a rollback journal's writer waits for every reader). The first share is read over
+/// `connection`; each other on a thread of its own through read_in_state, or over `connection` where no
+/// thread is free or the share cannot be read so. Without a stamp every share is read over `connection`.
+template <typename Share, typename Read>
+auto read_shares(Connection& connection, const std::filesystem::path& file,
+                 const std::optional<StoreStamp>& stamp, const std::vector<Share>& shares, Read read) {
+    using Result = decltype(read(connection, shares.front()));
+    auto apart = [&](const Share& share) noexcept {
+        std::optional<Result> result;
+        read_in_state(file, *stamp, [&](Connection& own) { result = read(own, share); });
+        return result;
+    };
+    std::vector<std::future<std::optional<Result>>> reading;
+    for (std::size_t k = 1; k < shares.size() && stamp; ++k) {
+        try {
+            reading.push_back(std::async(std::launch::async, apart, std::cref(shares[k])));
+        } catch (const std::system_error&) {
+            break; // no thread to spare: the rest are read here below
+        }
+    }
+    std::vector<Result> results;
+    results.push_back(read(connection, shares.front()));
+    for (std::size_t k = 1; k < shares.size(); ++k) {
+        std::optional<Result> share = k <= reading.size() ? reading[k - 1].get() : std::nullopt;
+        results.push_back(share ? std::move(*share) : read(connection, shares[k]));
+    }
+    return results;
+}
 
 std::optional<MonthEntry> entry_by_id(Connection& connection, std::int64_t id);
 /// Each entry of `ids` as entry_by_id reads it, in the same order, over one prepared statement.
