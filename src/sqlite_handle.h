@@ -40,7 +40,8 @@ public:
     explicit Connection(const std::filesystem::path& file, OpenMode mode = OpenMode::read_write_create);
     /// The calling thread's kept read-write connection to the file, opened (creating the file when missing)
     /// when it has none yet or the one it kept no longer serves: the path names another file now (replaced,
-    /// removed), the file can no longer be read and written, or the process is a fork. `on_open` runs on
+    /// removed), something else has changed the file since the last loan (its size or change time), the
+    /// file can no longer be read and written, or the process is a fork. `on_open` runs on
     /// each connection opened here, before it is lent. The loan is given back when the value goes out of
     /// scope, rolling back a transaction left open; a connection given back while an exception unwinds is
     /// closed instead. A thread asking again while its kept connection is out gets a connection of its own.
