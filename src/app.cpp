@@ -320,8 +320,8 @@ void App::_show_by_key(const QString& key) {
 }
 
 void App::_show_shortcuts() {
-    ShortcutOverview overview(this);
-    overview.exec();
+    if (!_shortcut_overview) _shortcut_overview = new ShortcutOverview(this);
+    _shortcut_overview->run();
 }
 
 void App::undo() {

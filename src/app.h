@@ -22,6 +22,9 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace paylune {
+
+class ShortcutOverview;
+
 namespace theme {
 class FillButton;
 }
@@ -93,6 +96,7 @@ private:
     undo::UndoStack _undo_stack;
     std::optional<ScreenActions> _actions;
     UndoNotice* _notice = nullptr;
+    ShortcutOverview* _shortcut_overview = nullptr;
     std::map<QString, QWidget*> _views;
     std::map<QString, theme::FillButton*> _nav_buttons;
     std::optional<QString> _active_view;

@@ -73,16 +73,36 @@ QString subtitle_of(const RecurringPayment& p) {
 
 } // namespace
 
-PaymentHistoryDialog::PaymentHistoryDialog(QWidget* parent, const RecurringPayment& payment,
-                                           const PaymentHistory& history, const LocalTime& today)
-    : QDialog(parent) {
+PaymentHistoryDialog::PaymentHistoryDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("payment_history_dialog");
-    _make_modal(this, QStringLiteral("History: %1").arg(q(payment.name)), WIDTH, HEIGHT);
+    _make_modal(this, QString(), WIDTH, HEIGHT);
     theme::register_table_style("I");
-
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(10);
+}
+
+PaymentHistoryDialog::PaymentHistoryDialog(QWidget* parent, const RecurringPayment& payment,
+                                           const PaymentHistory& history, const LocalTime& today)
+    : PaymentHistoryDialog(parent) {
+    fill(payment, history, today);
+}
+
+void PaymentHistoryDialog::empty() {
+    while (QLayoutItem* item = layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    _tree = nullptr;
+    _chart = nullptr;
+}
+
+void PaymentHistoryDialog::fill(const RecurringPayment& payment, const PaymentHistory& history,
+                                const LocalTime& today) {
+    empty();
+    setWindowTitle(QStringLiteral("History: %1").arg(q(payment.name)));
+    _center(this, WIDTH, HEIGHT);
+    auto* column = static_cast<QVBoxLayout*>(layout());
     column->addWidget(_build_heading(payment));
     column->addWidget(_build_list(history), 1);
     column->addWidget(_build_figures(history.summary, today));

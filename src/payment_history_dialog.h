@@ -15,11 +15,20 @@ namespace paylune {
 
 class ChartWidget;
 
+/// Made once by its screen and shown again for each payment: the window, and its picture on the display,
+/// outlive a showing, so only the contents are built anew.
 class PaymentHistoryDialog : public QDialog {
     Q_OBJECT
 public:
+    explicit PaymentHistoryDialog(QWidget* parent);
     PaymentHistoryDialog(QWidget* parent, const RecurringPayment& payment, const PaymentHistory& history,
                          const LocalTime& today);
+
+    /// Shows the payment's history, in place of what an earlier showing held, at the dialog's own size in
+    /// the middle of the screen.
+    void fill(const RecurringPayment& payment, const PaymentHistory& history, const LocalTime& today);
+    /// Drops the contents (the months' rows most of all) until the next fill.
+    void empty();
 
 private:
     QWidget* _build_heading(const RecurringPayment& payment);

@@ -388,8 +388,10 @@ void PaymentsManagerView::show_payment_history() {
     wait_for_history_read();
     PaymentHistory history;
     if (!run_store_action(this, [&] { history = get_payment_history_kept(payment->id); })) return;
-    PaymentHistoryDialog dialog(this, *payment, history, local_now());
-    dialog.exec();
+    if (!_history_dialog) _history_dialog = new PaymentHistoryDialog(this);
+    _history_dialog->fill(*payment, history, local_now());
+    _history_dialog->exec();
+    _history_dialog->empty();
 }
 
 } // namespace paylune

@@ -19,6 +19,8 @@ class QTreeWidget;
 
 namespace paylune {
 
+class PaymentHistoryDialog;
+
 class PaymentsManagerView : public QFrame {
     Q_OBJECT
 public:
@@ -64,6 +66,7 @@ private:
     QLabel* _info_lbl = nullptr;
     // The selected payment's history, read on a worker as its row is selected (the view's end waits for it).
     std::future<void> _history_read;
+    PaymentHistoryDialog* _history_dialog = nullptr;
 };
 
 } // namespace paylune

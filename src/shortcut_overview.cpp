@@ -15,6 +15,9 @@
 namespace paylune {
 namespace {
 
+constexpr int WIDTH = 520;
+constexpr int HEIGHT = 560;
+
 template <class View> std::vector<ActionSpec> keyed(const std::vector<ActionRow<View>>& rows) {
     std::vector<ActionSpec> specs;
     for (const ActionRow<View>& row : rows)
@@ -53,7 +56,7 @@ ShortcutOverview::ShortcutOverview(QWidget* parent) : QDialog(parent) {
     setObjectName("shortcut_overview");
     setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
     setModal(true);
-    resize(520, 560);
+    resize(WIDTH, HEIGHT);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
@@ -86,6 +89,14 @@ ShortcutOverview::ShortcutOverview(QWidget* parent) : QDialog(parent) {
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     column->addWidget(close, 0, Qt::AlignRight);
+}
+
+void ShortcutOverview::run() {
+    resize(WIDTH, HEIGHT);
+    _table->scrollToTop();
+    _table->setCurrentItem(_table->topLevelItem(0));
+    exec();
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
 }
 
 } // namespace paylune

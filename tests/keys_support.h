@@ -46,10 +46,11 @@ public:
 };
 
 /// Sends the key to the widget with the keyboard focus, as a user's key press arrives. The offscreen
-/// platform has no window manager to give the window back its activation once a dialog has closed, so
-/// that is done here.
+/// platform has no window manager to give the window back its activation once a dialog has closed (a
+/// dialog kept hidden for its next showing stays the active window), so that is done here.
 inline void press(QWidget* window, const QKeySequence& keys) {
-    if (!QApplication::activeWindow()) QApplication::setActiveWindow(window->window());
+    const QWidget* active = QApplication::activeWindow();
+    if (!active || !active->isVisible()) QApplication::setActiveWindow(window->window());
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
     QTest::keySequence(target, keys);
 }

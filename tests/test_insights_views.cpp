@@ -88,6 +88,7 @@ private slots:
     void history_dialog_lists_the_months_figures_projection_and_chart();
     void history_of_a_payment_without_entries_or_balance();
     void history_read_as_its_row_is_selected_follows_later_writes_and_the_clock();
+    void history_shown_again_holds_only_the_new_payment();
     void balance_tooltip_gives_the_projection();
     void dashboard_due_tooltips_in_the_current_and_a_past_month();
     void trend_plots_every_month_as_its_summary_gives_it();
@@ -217,6 +218,66 @@ void InsightsViewsTest::history_read_as_its_row_is_selected_follows_later_writes
     select_row(payments, "Phone");
     QCOMPARE(history_shown([] {}),
              (QStringList{"January 2025 | £20.00 | —", "December 2024 | £20.00 | —", "Paid in 2026: £0.00"}));
+}
+
+// The screen keeps its dialog between showings: the second one, for a payment without entries or balance,
+// shows nothing of the first, at the dialog's own size and place, however the first was left.
+void InsightsViewsTest::history_shown_again_holds_only_the_new_payment() {
+    add_recurring_payment("Car loan", 240, "loan", 31, std::nullopt, std::string("2026-01"), 2880, "");
+    const MonthRecord may = open_month(2025, 5);
+    pay(may, "Car loan", std::nullopt, on(2025, 5, 31));
+    add_recurring_payment("Gym", 29.99, "other", std::nullopt, std::nullopt, std::nullopt, 0, "");
+    set_fixed_clock(on(2025, 6, 10));
+    PaymentsManagerView view;
+    auto* payments = view.findChild<QTreeWidget*>("_tree");
+
+    struct Shown {
+        QString title;
+        QSize size;
+        QPoint place;
+        QStringList months;
+        int tables = 0;
+        bool projection = false;
+        QString average;
+    };
+    const auto shown_for = [&](const QString& name) {
+        Shown shown;
+        bool seen = false;
+        when_modal<PaymentHistoryDialog>(
+            [&](PaymentHistoryDialog* dialog) {
+                shown.title = dialog->windowTitle();
+                shown.size = dialog->size();
+                shown.place = dialog->pos();
+                const QList<QTreeWidget*> tables = dialog->findChildren<QTreeWidget*>("_months_tree");
+                shown.tables = static_cast<int>(tables.size());
+                for (int r = 0; !tables.isEmpty() && r < tables.first()->topLevelItemCount(); ++r)
+                    shown.months << tables.first()->topLevelItem(r)->text(0);
+                shown.projection = dialog->findChild<QLabel*>("_projection_lbl") != nullptr;
+                shown.average = label_text(dialog, "_average_lbl");
+                dialog->move(dialog->pos() + QPoint(40, 30)); // as if dragged away, then closed
+                dialog->findChild<QPushButton*>("close_btn")->click();
+            },
+            &seen);
+        select_row(payments, name);
+        view.wait_for_history_read();
+        view.show_payment_history();
+        if (!seen) qWarning("the history did not open");
+        return shown;
+    };
+
+    const Shown loan = shown_for("Car loan");
+    QCOMPARE(loan.title, QStringLiteral("History: Car loan"));
+    QCOMPARE(loan.months, (QStringList{"May 2025"}));
+    QVERIFY(loan.projection);
+
+    const Shown gym = shown_for("Gym");
+    QCOMPARE(gym.title, QStringLiteral("History: Gym"));
+    QCOMPARE(gym.tables, 1);
+    QCOMPARE(gym.months, QStringList());
+    QVERIFY(!gym.projection);
+    QCOMPARE(gym.average, QStringLiteral("Average per paid month: — (0 months paid)"));
+    QCOMPARE(gym.size, loan.size);
+    QCOMPARE(gym.place, loan.place);
 }
 
 void InsightsViewsTest::history_of_a_payment_without_entries_or_balance() {

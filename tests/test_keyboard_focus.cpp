@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include "dashboard.h"
 #include "dialogs.h"
@@ -63,6 +64,7 @@ private slots:
     void tab_follows_the_reading_order_of_each_dialog();
     void the_ring_shows_keyboard_focus_only();
     void f1_lists_every_shortcut_the_screens_have();
+    void f1_again_opens_the_overview_as_it_first_opened();
 };
 
 void KeyboardFocusTest::tab_follows_the_reading_order_of_each_screen() {
@@ -163,6 +165,42 @@ void KeyboardFocusTest::f1_lists_every_shortcut_the_screens_have() {
             QVERIFY2(listed.contains(line), qPrintable(line));
         QVERIFY(listed.contains("Mark the selected entry paid (on a row)|Return"));
     }
+}
+
+// The window keeps its overview between showings: however the last one was left (made smaller, scrolled
+// to its end, the keys moved down the list), the next opens at its own size, from the top.
+void KeyboardFocusTest::f1_again_opens_the_overview_as_it_first_opened() {
+    WindowFixture window(seed);
+    struct Shown {
+        QSize size;
+        int scrolled = -1;
+        int current_row = -1;
+    };
+    const auto open_and_leave = [&](bool disarrange) {
+        Shown shown;
+        SeenModal seen;
+        note_modal(&seen, [&](QDialog* dialog) {
+            auto* table = dialog->findChild<QTreeWidget*>("_shortcuts");
+            shown = {dialog->size(), table->verticalScrollBar()->value(),
+                     table->indexOfTopLevelItem(table->currentItem())};
+            if (!disarrange) return;
+            dialog->resize(400, 300);
+            QApplication::processEvents();
+            table->setCurrentItem(table->topLevelItem(table->topLevelItemCount() - 1));
+            table->scrollToBottom();
+            QVERIFY(table->verticalScrollBar()->value() > 0);
+        });
+        press(window.app.get(), QKeySequence(Qt::Key_F1));
+        if (!seen.shown) qWarning("the overview did not open");
+        return shown;
+    };
+
+    const Shown first = open_and_leave(true);
+    const Shown again = open_and_leave(false);
+    QCOMPARE(first.size, QSize(520, 560));
+    QCOMPARE(again.size, first.size);
+    QCOMPARE(again.scrolled, 0);
+    QCOMPARE(again.current_row, 0);
 }
 
 QTEST_MAIN(KeyboardFocusTest)
