@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "sqlite_handle.h"
+
 namespace paylune::bench {
 namespace {
 
@@ -609,6 +611,8 @@ void prepare_databases(Setup& s, Needs needs) {
 } // namespace
 
 int run_benchmark_program(int argc, char** argv, Needs needs, const std::function<void()>& register_all) {
+    // As the program starts, before the files are made.
+    leave_out_sqlite_memory_statistics();
     Setup& s = setup();
     std::vector<char*> rest{argv[0]};
     bool keep = false;

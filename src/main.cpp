@@ -18,6 +18,7 @@
 #include "first_frame.h"
 #include "message_box.h"
 #include "single_instance.h"
+#include "sqlite_handle.h"
 #include "theme.h"
 
 namespace {
@@ -124,6 +125,7 @@ int run_window(int& argc, char** argv, const std::filesystem::path& data_dir) {
 } // namespace
 
 int main(int argc, char** argv) {
+    paylune::leave_out_sqlite_memory_statistics();
     // The command line is read before any QApplication: its commands need no display.
     const paylune::command_line::StartPlan plan =
         paylune::command_line::read(argc, argv, paylune::program_folder(argv[0]));

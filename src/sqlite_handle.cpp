@@ -22,6 +22,11 @@ std::function<void()>& pending_open_action() {
 
 } // namespace
 
+void leave_out_sqlite_memory_statistics() noexcept {
+    // SQLITE_MISUSE once SQLite has started: the statistics then stay as they are.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 void before_next_read_write_open(std::function<void()> action) {
     pending_open_action() = std::move(action);
 }

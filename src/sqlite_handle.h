@@ -27,6 +27,11 @@ inline constexpr int BUSY_TIMEOUT_MS = 3000;
 /// a file that must already exist.
 enum class OpenMode { read_write_create, read_only };
 
+/// Turns off SQLite's memory statistics for the process. They take one lock on every allocation of every
+/// connection, which the threads sharing out a long read would otherwise queue for. Only a call before the
+/// process's first use of SQLite has any effect; the program makes it first thing.
+void leave_out_sqlite_memory_statistics() noexcept;
+
 /// Runs the action once, just before the next connection is opened read-write, and then forgets it; a
 /// later call replaces an action not yet run. The action must not throw.
 void before_next_read_write_open(std::function<void()> action);
