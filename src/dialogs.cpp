@@ -205,6 +205,13 @@ void MarkPaidDialog::_save() {
     accept();
 }
 
+void delete_contents(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
 QWidget* make_close_row(QDialog* dialog) {
     auto* holder = new QWidget(dialog);
     auto* row = new QHBoxLayout(holder);

@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -25,6 +26,10 @@ void _make_modal(QDialog* dialog, const QString& title, int width, int height);
 
 /// A row holding one "Close" button at its right end that accepts the dialog.
 QWidget* make_close_row(QDialog* dialog);
+
+/// Deletes every widget the layout holds, with its place in it: a dialog made once and shown again
+/// builds its contents anew for each showing.
+void delete_contents(QLayout* layout);
 
 /// A modal, fixed-size, centred form that stays on top and keeps the input until it closes.
 /// Return runs the save step; Escape, "Cancel" and the close control leave the result absent.

@@ -429,8 +429,10 @@ void HistoryView::_export() {
 void HistoryView::show_trend() {
     std::vector<TrendPoint> months;
     if (!run_store_action(this, [&] { months = _trend_months(); })) return;
-    TrendDialog dialog(this, std::move(months));
-    dialog.exec();
+    if (!_trend_dialog) _trend_dialog = new TrendDialog(this);
+    _trend_dialog->fill(std::move(months));
+    _trend_dialog->exec();
+    _trend_dialog->empty();
 }
 
 // The list's figures are the chart's: while nothing has been written since they were read, the chart takes

@@ -20,6 +20,7 @@ class QTreeWidget;
 namespace paylune {
 
 class LaidOutLabel;
+class TrendDialog;
 
 class HistoryView : public QFrame {
     Q_OBJECT
@@ -62,6 +63,7 @@ private:
     std::vector<MonthListing> _shown;
     ReadMark _last_read;
     QTreeWidget* _list = nullptr;
+    TrendDialog* _trend_dialog = nullptr;
     QWidget* _list_bar = nullptr;
     QWidget* _split = nullptr;
     std::vector<int> _column_needs;

@@ -89,10 +89,7 @@ PaymentHistoryDialog::PaymentHistoryDialog(QWidget* parent, const RecurringPayme
 }
 
 void PaymentHistoryDialog::empty() {
-    while (QLayoutItem* item = layout()->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    delete_contents(layout());
     _tree = nullptr;
     _chart = nullptr;
 }

@@ -65,18 +65,36 @@ QString share_text(double part, double whole) {
 
 } // namespace
 
-TrendDialog::TrendDialog(QWidget* parent, const std::vector<MonthOverview>& overviews)
-    : TrendDialog(parent, trend_series(overviews)) {}
-
-TrendDialog::TrendDialog(QWidget* parent, std::vector<TrendPoint> months)
-    : QDialog(parent), _months(std::move(months)) {
+TrendDialog::TrendDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("trend_dialog");
     _make_modal(this, QStringLiteral("Trend"), WIDTH, HEIGHT);
     theme::register_table_style("I");
-
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(10);
+}
+
+TrendDialog::TrendDialog(QWidget* parent, const std::vector<MonthOverview>& overviews)
+    : TrendDialog(parent, trend_series(overviews)) {}
+
+TrendDialog::TrendDialog(QWidget* parent, std::vector<TrendPoint> months) : TrendDialog(parent) {
+    fill(std::move(months));
+}
+
+void TrendDialog::empty() {
+    wait_for_all_months_read();
+    delete_contents(layout());
+    _range = nullptr;
+    _chart = nullptr;
+    _categories_title = nullptr;
+    _categories = nullptr;
+}
+
+void TrendDialog::fill(std::vector<TrendPoint> months) {
+    empty();
+    _months = std::move(months);
+    _center(this, WIDTH, HEIGHT);
+    auto* column = static_cast<QVBoxLayout*>(layout());
     column->addWidget(_build_heading());
     _chart = new ChartWidget(ChartWidget::Kind::lines, this);
     _chart->setObjectName("_chart");

@@ -18,13 +18,23 @@ namespace paylune {
 
 class ChartWidget;
 
+/// Made once by the history and shown again: the window, and its picture on the display, outlive a
+/// showing, so only the contents are built anew.
 class TrendDialog : public QDialog {
     Q_OBJECT
 public:
+    /// An empty dialog, shown once filled.
+    explicit TrendDialog(QWidget* parent);
     /// The overviews as get_month_overviews gives them; the outgoings per category are read for each range.
     TrendDialog(QWidget* parent, const std::vector<MonthOverview>& overviews);
     /// Every month on record in calendar order, oldest first, as trend_series gives them.
     TrendDialog(QWidget* parent, std::vector<TrendPoint> months);
+
+    /// Shows the months (as the constructor takes them) in place of what an earlier showing held, on the
+    /// first range, at the dialog's own size in the middle of the screen.
+    void fill(std::vector<TrendPoint> months);
+    /// Drops the contents until the next fill, once the read of all months under way has ended.
+    void empty();
 
     /// The months a range choice shows: 12, 24, or 0 for all.
     static constexpr int RANGES[] = {12, 24, 0};

@@ -95,6 +95,7 @@ private slots:
     void trend_on_an_empty_store();
     void trend_after_a_write_shows_the_written_figures();
     void trend_all_months_read_as_it_opens_follows_a_later_write();
+    void trend_shown_again_opens_on_the_last_12_months();
     void trend_store_failure_is_shown_and_opens_nothing();
     void trend_category_read_failure_is_shown_in_the_dialog();
 
@@ -494,6 +495,46 @@ void InsightsViewsTest::trend_all_months_read_as_it_opens_follows_a_later_write(
              }),
              (QStringList{"Direct Debit", "£14,300.00", "£953.33", "100.0%"}));
     QCOMPARE(all_months_rent([] {}), (QStringList{"Direct Debit", "£14,300.00", "£953.33", "100.0%"}));
+}
+
+// The history keeps its trend dialog between showings: after "All months" was chosen, the next showing
+// opens on the last 12 months again, with nothing left of the last.
+void InsightsViewsTest::trend_shown_again_opens_on_the_last_12_months() {
+    add_recurring_payment("Rent", 950, "direct_debit", 1, std::nullopt, std::nullopt, 0, "");
+    for (int i = 0; i < 15; ++i) // January 2025 to March 2026
+        open_month(2025 + i / 12, i % 12 + 1);
+    set_fixed_clock(on(2026, 3, 5));
+    HistoryView view;
+    struct Shown {
+        QString range;
+        QString categories;
+        QStringList first_row;
+        int menus = 0;
+    };
+    const auto shown_then_all_chosen = [&view] {
+        Shown shown;
+        bool seen = false;
+        when_modal<TrendDialog>(
+            [&](TrendDialog* dialog) {
+                auto* range = dialog->findChild<QComboBox*>("_range_menu");
+                shown = {range->currentText(), label_text(dialog, "_categories_title"),
+                         row_texts(dialog->findChild<QTreeWidget*>("_categories_tree"), 0),
+                         static_cast<int>(dialog->findChildren<QComboBox*>("_range_menu").size())};
+                range->setCurrentIndex(2);
+            },
+            &seen);
+        view.show_trend();
+        if (!seen) qWarning("the trend did not open");
+        return shown;
+    };
+    const Shown first = shown_then_all_chosen();
+    const Shown again = shown_then_all_chosen();
+    QCOMPARE(first.range, QStringLiteral("Last 12 months"));
+    QCOMPARE(again.range, first.range);
+    QCOMPARE(again.categories,
+             QStringLiteral("Outgoings per category, April 2025 to March 2026 (12 months)"));
+    QCOMPARE(again.first_row, (QStringList{"Direct Debit", "£11,400.00", "£950.00", "100.0%"}));
+    QCOMPARE(again.menus, 1);
 }
 
 void InsightsViewsTest::trend_on_an_empty_store() {
