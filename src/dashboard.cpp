@@ -9,6 +9,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "app_style.h"
 #include "categories.h"
 #include "clock.h"
@@ -590,20 +592,23 @@ void DashboardView::import_statement() {
     }
     std::vector<MonthEntry> entries;
     if (!run_store_action(this, [&] { entries = get_month_entries(_month_data->id); })) return;
-    StatementDialog dialog(this, std::move(statement), std::move(entries), _year, _month);
-    dialog.exec();
-    if (!dialog.result) return;
+    if (!_statement_dialog) _statement_dialog = new StatementDialog(this);
+    _statement_dialog->fill(std::move(statement), std::move(entries), _year, _month);
+    _statement_dialog->exec();
+    const std::optional<StatementApply> checked = std::exchange(_statement_dialog->result, std::nullopt);
+    _statement_dialog->empty();
+    if (!checked) return;
     StatementApplied applied;
     RecordedChange change = _change("import bank statement");
     run_store_write(
         this,
         [&] {
             std::vector<std::int64_t> paid;
-            for (const StatementPayment& payment : dialog.result->payments)
+            for (const StatementPayment& payment : checked->payments)
                 paid.push_back(payment.entry_id);
             change.watch_entries(paid);
             std::vector<std::int64_t> added;
-            applied = apply_statement(_month_data->id, *dialog.result, &added);
+            applied = apply_statement(_month_data->id, *checked, &added);
             for (std::int64_t id : added)
                 change.created_entry(id);
         },

@@ -22,6 +22,8 @@ class QTreeWidget;
 
 namespace paylune {
 
+class StatementDialog;
+
 /// One summary card: its icon, caption, accent colour and the MonthSummary field it shows.
 struct CardConfig {
     QString icon;
@@ -108,6 +110,7 @@ private:
     QLabel* _month_lbl = nullptr;
     QLineEdit* _income_entry = nullptr;
     QLabel* _status_lbl = nullptr;
+    StatementDialog* _statement_dialog = nullptr;
     QTreeWidget* _tree = nullptr;
 };
 

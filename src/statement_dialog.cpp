@@ -23,6 +23,8 @@ namespace {
 const QString FILE_TYPES = QStringLiteral("Bank statements (*.csv *.ofx *.qfx);;All files (*)");
 const QString NO_COLUMN = QStringLiteral("(none)");
 const QString ADD_TEXT = QStringLiteral("add as a new entry of this month");
+constexpr int WIDTH = 900;
+constexpr int HEIGHT = 700;
 
 OpenPathPrompt& open_path_prompt() {
     static OpenPathPrompt prompt;
@@ -61,10 +63,42 @@ QString ask_statement_path(QWidget* parent) {
     return prompt(parent, QStringLiteral("Import Bank Statement"), FILE_TYPES);
 }
 
+StatementDialog::StatementDialog(QWidget* parent)
+    : FormDialog(parent, QStringLiteral("Import Bank Statement"), WIDTH, HEIGHT) {}
+
 StatementDialog::StatementDialog(QWidget* parent, BankStatement statement, std::vector<MonthEntry> entries,
                                  int year, int month)
-    : FormDialog(parent, QStringLiteral("Import Bank Statement"), 900, 700), _statement(std::move(statement)),
-      _entries(std::move(entries)), _year(year), _month(month) {
+    : StatementDialog(parent) {
+    fill(std::move(statement), std::move(entries), year, month);
+}
+
+void StatementDialog::empty() {
+    delete_contents(_layout);
+    result.reset();
+    _statement = {};
+    _entries.clear();
+    _match = {};
+    _mapping_usable = true;
+    _mapping_menus.clear();
+    _mapping_note = nullptr;
+    _summary = nullptr;
+    _matches = _unmatched_entries = _unmatched_lines = _outside = nullptr;
+    _add_boxes.clear();
+    _add_categories.clear();
+}
+
+void StatementDialog::fill(BankStatement statement, std::vector<MonthEntry> entries, int year, int month) {
+    empty();
+    _statement = std::move(statement);
+    _entries = std::move(entries);
+    _year = year;
+    _month = month;
+    _center(this, WIDTH, HEIGHT);
+    _build();
+    _fill();
+}
+
+void StatementDialog::_build() {
     _summary = _add_label(QString(), 12);
     _summary->setObjectName("_summary_lbl");
     _summary->setFont(theme::ui_font(14, true));
@@ -75,7 +109,7 @@ StatementDialog::StatementDialog(QWidget* parent, BankStatement statement, std::
                                     {"Entry", "Category", "Due", "Scheduled"}, 90);
     _unmatched_lines = _add_table("Money out that no entry expects:", "_unmatched_lines_tree",
                                   {"Date", "Amount", "Description", "Add", "Category"}, 130);
-    _outside = _add_table(QStringLiteral("Outside %1 (never matched):").arg(month_title(year, month)),
+    _outside = _add_table(QStringLiteral("Outside %1 (never matched):").arg(month_title(_year, _month)),
                           "_outside_tree", {"Date", "Amount", "Description"}, 70);
     _add_button_row("Apply", 12, 12);
     for (auto [tree, widths] : {std::pair{_matches, QList<int>{44, 170, 100, 120, 130}},
@@ -84,7 +118,6 @@ StatementDialog::StatementDialog(QWidget* parent, BankStatement statement, std::
                                 std::pair{_outside, QList<int>{100, 100}}})
         for (int c = 0; c < widths.size(); ++c)
             tree->setColumnWidth(c, widths[c]);
-    _fill();
 }
 
 void StatementDialog::_build_mapping() {

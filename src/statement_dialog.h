@@ -28,11 +28,21 @@ void set_open_path_prompt(OpenPathPrompt prompt);
 /// The statement file the user picks (.csv, .ofx, .qfx), or empty.
 QString ask_statement_path(QWidget* parent);
 
+/// Made once by the dashboard and shown again for each statement: the window, and its picture on the
+/// display, outlive a showing, so only the contents are built anew.
 class StatementDialog : public FormDialog {
     Q_OBJECT
 public:
+    /// An empty dialog, shown once filled.
+    explicit StatementDialog(QWidget* parent);
     StatementDialog(QWidget* parent, BankStatement statement, std::vector<MonthEntry> entries, int year,
                     int month);
+
+    /// Shows the statement against the month's entries in place of what an earlier showing held, nothing
+    /// applied yet, at the dialog's own size in the middle of the screen.
+    void fill(BankStatement statement, std::vector<MonthEntry> entries, int year, int month);
+    /// Drops the contents and the result until the next fill.
+    void empty();
 
     /// What the user checked, when applied; absent when cancelled.
     std::optional<StatementApply> result;
@@ -41,6 +51,7 @@ protected:
     void _save() override;
 
 private:
+    void _build();
     void _build_mapping();
     QTreeWidget* _add_table(const QString& caption, const QString& object_name, const QStringList& headings,
                             int height);

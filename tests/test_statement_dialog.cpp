@@ -228,6 +228,48 @@ private slots:
         QVERIFY(seen);
         QCOMPARE(f.paid_rows(), (QStringList{"Netflix 10.99 2026-11-12", "Water 38.4 2026-11-24"}));
     }
+
+    // The dashboard keeps its review dialog between imports: the second shows its own statement only (no
+    // mapping menus of the first's guessed columns), and leaving it with Cancel applies nothing, whatever
+    // the first applied.
+    void aSecondImportReviewsOnlyItsOwnStatement() {
+        TempStore scratch;
+        const auto guessed =
+            write_file(scratch, "guessed.csv", "When,Ref,What,Sum\n12/11/2026,B2,NETFLIX.COM,-10.99\n");
+        ImportFixture f(guessed);
+        bool seen = false;
+        when_modal<StatementDialog>(
+            [&](StatementDialog* d) {
+                d->findChild<QComboBox*>("_map_description")->setCurrentText("What");
+                click(d, "save_btn");
+            },
+            &seen);
+        f.view->import_statement();
+        QVERIFY(seen);
+        const std::vector<MonthEntry> after_first = get_month_entries(f.november.month.id);
+        QCOMPARE(f.paid_rows(), (QStringList{"Netflix 10.99 2026-11-12", "Water 38.4 2026-11-24"}));
+
+        const QString ofx = QString::fromStdString(statement_sample("november.ofx").string());
+        set_open_path_prompt([ofx](QWidget*, const QString&, const QString&) { return ofx; });
+        int menus = -1;
+        int matches = -1;
+        when_modal<StatementDialog>(
+            [&](StatementDialog* d) {
+                menus = static_cast<int>(d->findChildren<QComboBox*>("_map_description").size());
+                matches = static_cast<int>(d->findChildren<QTreeWidget*>("_matches_tree").size());
+                // Netflix, paid by the first, is matched no more.
+                QCOMPARE(column_texts(tree(d, "_matches_tree"), 1),
+                         (QStringList{"Council Tax", "Mortgage", "Spotify", "Barclaycard", "Car Loan",
+                                      "Electricity"}));
+                click(d, "cancel_btn");
+            },
+            &seen);
+        f.view->import_statement();
+        QVERIFY(seen);
+        QCOMPARE(menus, 0);
+        QCOMPARE(matches, 1);
+        QCOMPARE(get_month_entries(f.november.month.id), after_first);
+    }
 };
 
 QTEST_MAIN(StatementImportTest)
