@@ -146,3 +146,10 @@ shoot_statement_review() {
 shoot_statement_review statement_dialog
 # Opened again, the review shows the same file drawn from the cells' pictures of the first.
 shoot_statement_review statement_dialog_again
+# F1's overview of the keys, and again: shown the second time from where the first was left.
+for name in shortcut_overview shortcut_overview_again; do
+    xdotool windowfocus --sync "$main_window" key F1
+    sleep 0.7
+    shoot "$name"
+    close_dialog "Keyboard Shortcuts"
+done

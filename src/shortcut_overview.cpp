@@ -9,6 +9,7 @@
 #include "app.h"
 #include "dashboard.h"
 #include "history.h"
+#include "kept_text.h"
 #include "payments_manager.h"
 #include "theme.h"
 
@@ -69,6 +70,8 @@ ShortcutOverview::ShortcutOverview(QWidget* parent) : QDialog(parent) {
     _table->setIndentation(0);
     _table->setItemsExpandable(false);
     _table->setSelectionMode(QAbstractItemView::NoSelection);
+    // Every row's text is laid out for its size on each layout of the table and for each paint: kept.
+    _table->setItemDelegate(new theme::KeptTextDelegate(_table));
     _table->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     _table->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     _table->header()->setStretchLastSection(false);
