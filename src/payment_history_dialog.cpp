@@ -80,6 +80,13 @@ PaymentHistoryDialog::PaymentHistoryDialog(QWidget* parent) : QDialog(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(10);
+    // The table and the chart stay from one showing to the next; the texts around them are made anew.
+    column->addWidget(_build_list(), 1);
+    _chart = new ChartWidget(ChartWidget::Kind::bars, this);
+    _chart->setObjectName("_chart");
+    _chart->setFixedHeight(180);
+    column->addWidget(_chart);
+    column->addWidget(make_close_row(this));
 }
 
 PaymentHistoryDialog::PaymentHistoryDialog(QWidget* parent, const RecurringPayment& payment,
@@ -89,9 +96,12 @@ PaymentHistoryDialog::PaymentHistoryDialog(QWidget* parent, const RecurringPayme
 }
 
 void PaymentHistoryDialog::empty() {
-    delete_contents(layout());
-    _tree = nullptr;
-    _chart = nullptr;
+    for (QWidget* part : _texts)
+        delete part;
+    _texts.clear();
+    _tree->clear();
+    _chart->set_data({}, {}, {});
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
 }
 
 void PaymentHistoryDialog::fill(const RecurringPayment& payment, const PaymentHistory& history,
@@ -99,13 +109,16 @@ void PaymentHistoryDialog::fill(const RecurringPayment& payment, const PaymentHi
     empty();
     setWindowTitle(QStringLiteral("History: %1").arg(q(payment.name)));
     _center(this, WIDTH, HEIGHT);
+    _texts.push_back(_build_heading(payment));
+    _texts.push_back(_build_figures(history.summary, today));
+    if (QWidget* projection = _build_projection(payment, today)) _texts.push_back(projection);
+    // The heading above the table, the figures and the projection between the table and the chart.
     auto* column = static_cast<QVBoxLayout*>(layout());
-    column->addWidget(_build_heading(payment));
-    column->addWidget(_build_list(history), 1);
-    column->addWidget(_build_figures(history.summary, today));
-    if (QWidget* projection = _build_projection(payment, today)) column->addWidget(projection);
-    column->addWidget(_build_chart(history));
-    column->addWidget(make_close_row(this));
+    column->insertWidget(0, _texts.front());
+    for (std::size_t k = 1; k < _texts.size(); ++k)
+        column->insertWidget(column->indexOf(_chart), _texts[k]);
+    _show_months(history);
+    _show_chart(history);
 }
 
 QWidget* PaymentHistoryDialog::_build_heading(const RecurringPayment& payment) {
@@ -123,18 +136,21 @@ QWidget* PaymentHistoryDialog::_build_heading(const RecurringPayment& payment) {
     return holder;
 }
 
-QWidget* PaymentHistoryDialog::_build_list(const PaymentHistory& history) {
+QWidget* PaymentHistoryDialog::_build_list() {
     theme::TableCard table = theme::make_table_card(this, "_months_tree", COLUMNS(), "I");
     table.tree->setAccessibleName(QStringLiteral("Months table"));
     _tree = table.tree;
     theme::fit_columns_to_view(_tree, COLUMNS(), ShrinkPolicy::proportional);
+    return table.card;
+}
+
+void PaymentHistoryDialog::_show_months(const PaymentHistory& history) {
     std::vector<theme::TableRow> rows;
     rows.reserve(history.months.size());
     for (const PaymentMonth& month : history.months)
         rows.push_back({month.entry_id, row_texts(month)});
     theme::add_rows(_tree, rows, ROW_TAG);
     theme::refit_columns(_tree);
-    return table.card;
 }
 
 QWidget* PaymentHistoryDialog::_build_figures(const PaymentHistorySummary& s, const LocalTime& today) {
@@ -177,11 +193,8 @@ QWidget* PaymentHistoryDialog::_build_projection(const RecurringPayment& payment
 }
 
 // The newest 24 months of the payment's history, every calendar month between shown in its slot.
-QWidget* PaymentHistoryDialog::_build_chart(const PaymentHistory& history) {
-    _chart = new ChartWidget(ChartWidget::Kind::bars, this);
-    _chart->setObjectName("_chart");
-    _chart->setFixedHeight(180);
-    if (history.months.empty()) return _chart;
+void PaymentHistoryDialog::_show_chart(const PaymentHistory& history) {
+    if (history.months.empty()) return;
     const std::int64_t newest = month_index(history.months.front().year, history.months.front().month);
     const std::int64_t first = newest - CHART_MONTHS + 1;
     std::vector<std::int64_t> months;
@@ -207,7 +220,6 @@ QWidget* PaymentHistoryDialog::_build_chart(const PaymentHistory& history) {
                      {{QStringLiteral("Scheduled"), SCHEDULED_COLOUR, scheduled},
                       {QStringLiteral("Paid"), PAID_COLOUR, paid}},
                      hover_text_of);
-    return _chart;
 }
 
 } // namespace paylune
