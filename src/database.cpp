@@ -662,7 +662,8 @@ std::optional<StoreStamp> get_store_stamp(Connection& connection, const std::fil
     return stamp_of(connection, file);
 }
 
-MarkedListings read_marked_listings(const std::filesystem::path& file, int year, int month) {
+MarkedListings read_marked_listings(const std::filesystem::path& file, int year, int month,
+                                    ListingsPass pass) {
     Connection connection(file, OpenMode::read_only);
     // The read passes over each page once: a page cache of its default size (2 MiB) would only stay
     // resident in the worker thread's heap once the read is done.
@@ -670,8 +671,8 @@ MarkedListings read_marked_listings(const std::filesystem::path& file, int year,
     // One read transaction: the stamp is the one of the file the listings come from.
     connection.execute("BEGIN");
     const std::optional<StoreStamp> stamp = stamp_of(connection, file);
-    // Read ahead on a thread of its own, in one pass: no share of it is waited on.
-    MarkedListings read{{stamp, {year, month}}, listings_from(connection, file, std::nullopt)};
+    const std::optional<StoreStamp> shares_check = pass == ListingsPass::shared_out ? stamp : std::nullopt;
+    MarkedListings read{{stamp, {year, month}}, listings_from(connection, file, shares_check)};
     connection.execute("COMMIT");
     return read;
 }

@@ -165,6 +165,7 @@ bool same_listings(const std::vector<MonthListing>& a, const std::vector<MonthLi
 
 HistoryView::HistoryView(QWidget* parent) : QFrame(parent) {
     setObjectName("history_view");
+    ListingsReadAhead::read_beside_the_build(*window());
     _style();
     _build();
     _load();

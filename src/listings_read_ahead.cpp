@@ -20,7 +20,7 @@ namespace {
 
 // The read runs in a heap of the worker thread's own, which keeps what the read freed resident after it:
 // handed back, the window's memory stays what it was before the read.
-MarkedListings read_and_give_back(const std::filesystem::path& file, int year, int month) {
+MarkedListings read_and_give_back(const std::filesystem::path& file, int year, int month, ListingsPass pass) {
     struct GiveBack {
         ~GiveBack() {
 #if defined(__GLIBC__)
@@ -28,7 +28,7 @@ MarkedListings read_and_give_back(const std::filesystem::path& file, int year, i
 #endif
         }
     } give_back;
-    return read_marked_listings(file, year, month);
+    return read_marked_listings(file, year, month, pass);
 }
 
 } // namespace
@@ -38,6 +38,12 @@ void ListingsReadAhead::start_after_first_frame(QWidget& window) {
     after_first_frame(window, [reader] {
         if (reader) reader->_start();
     });
+}
+
+void ListingsReadAhead::read_beside_the_build(QWidget& window) {
+    ListingsReadAhead* reader = of(window);
+    if (!reader) reader = new ListingsReadAhead(window);
+    reader->_start(ListingsPass::shared_out);
 }
 
 ListingsReadAhead* ListingsReadAhead::of(const QWidget& window) {
@@ -53,12 +59,12 @@ ListingsReadAhead::~ListingsReadAhead() {
 }
 
 // The path and the month are taken here, on the window's thread; the worker touches nothing shared.
-void ListingsReadAhead::_start() {
+void ListingsReadAhead::_start(ListingsPass pass) {
     if (_spent || _read.valid()) return;
     const std::filesystem::path file = db_path();
     const LocalTime now = local_now();
     try {
-        _read = std::async(std::launch::async, read_and_give_back, file, now.year, now.month);
+        _read = std::async(std::launch::async, read_and_give_back, file, now.year, now.month, pass);
     } catch (const std::system_error&) {
         // No thread to spare: the history reads when it is first shown, as it would without this.
     }

@@ -121,6 +121,7 @@ private slots:
     void the_first_show_after_a_read_ahead_shows_what_a_fresh_read_shows();
     void a_change_between_the_read_ahead_and_the_first_show_is_seen_data();
     void a_change_between_the_read_ahead_and_the_first_show_is_seen();
+    void a_history_built_before_the_first_frame_reads_beside_its_build();
     void a_failed_read_ahead_leaves_the_show_to_read_data();
     void a_failed_read_ahead_leaves_the_show_to_read();
 };
@@ -218,6 +219,27 @@ void TestHistoryReadAhead::a_change_between_the_read_ahead_and_the_first_show_is
     QVERIFY(list);
     QCOMPARE(row_titled(list, between.title), between.row);
     QCOMPARE(seen_rows(list), fresh_rows());
+}
+
+// A window not yet painted has not begun its read ahead: the history built meanwhile reads the listings
+// beside its build, a change made just before included, and takes the read as it would a read ahead.
+void TestHistoryReadAhead::a_history_built_before_the_first_frame_reads_beside_its_build() {
+    TempStore store;
+    set_fixed_clock(JUNE_15);
+    seed_store();
+    App app(no_logo(store));
+    QVERIFY(ListingsReadAhead::of(app));
+    RawConnection(db_path()).exec("UPDATE month_entries SET amount = 950 WHERE name = 'Rent'");
+
+    app._show("history");
+    const QTreeWidget* list = month_list(app);
+    QVERIFY(list);
+    QVERIFY(!ListingsReadAhead::of(app));
+    QCOMPARE(list->topLevelItemCount(), 4);
+    QCOMPARE(row_titled(list, "June 2025"),
+             QStringList({"June 2025", "£2,000.00", "£980.99", "£1,019.01", "£1,019.01", "Now"}));
+    QCOMPARE(row_titled(list, "April 2025"),
+             QStringList({"April 2025", "£1,750.25", "£950.00", "£800.25", "£800.25", "Done"}));
 }
 
 void TestHistoryReadAhead::a_failed_read_ahead_leaves_the_show_to_read_data() {
