@@ -165,6 +165,7 @@ bool same_listings(const std::vector<MonthListing>& a, const std::vector<MonthLi
 
 HistoryView::HistoryView(QWidget* parent) : QFrame(parent) {
     setObjectName("history_view");
+    // Unless the window's read ahead has begun, the listings are read on a worker while the screen is built.
     ListingsReadAhead::read_beside_the_build(*window());
     _style();
     _build();
