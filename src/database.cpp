@@ -662,8 +662,7 @@ std::optional<StoreStamp> get_store_stamp(Connection& connection, const std::fil
     return stamp_of(connection, file);
 }
 
-MarkedListings read_marked_listings(const std::filesystem::path& file, int year, int month,
-                                    ListingsPass pass) {
+MarkedListings read_marked_listings(const std::filesystem::path& file, int year, int month, ReadPass pass) {
     Connection connection(file, OpenMode::read_only);
     // The read passes over each page once: a page cache of its default size (2 MiB) would only stay
     // resident in the worker thread's heap once the read is done.
@@ -671,7 +670,7 @@ MarkedListings read_marked_listings(const std::filesystem::path& file, int year,
     // One read transaction: the stamp is the one of the file the listings come from.
     connection.execute("BEGIN");
     const std::optional<StoreStamp> stamp = stamp_of(connection, file);
-    const std::optional<StoreStamp> shares_check = pass == ListingsPass::shared_out ? stamp : std::nullopt;
+    const std::optional<StoreStamp> shares_check = pass == ReadPass::shared_out ? stamp : std::nullopt;
     MarkedListings read{{stamp, {year, month}}, listings_from(connection, file, shares_check)};
     connection.execute("COMMIT");
     return read;

@@ -78,11 +78,11 @@ struct MarkedListings {
     ReadMark mark;
     std::vector<MonthListing> listings;
 };
-/// How a read of the listings passes over the file: in one pass, as a read ahead that no one waits for
-/// does, or shared out between threads (a file of many months), as a read waited for does.
-enum class ListingsPass { one, shared_out };
+/// How a long read passes over the file: in one pass, as a read ahead that no one waits for does, or
+/// shared out between threads (a file of many months or entries), as a read waited for does.
+enum class ReadPass { one, shared_out };
 MarkedListings read_marked_listings(const std::filesystem::path& file, int year, int month,
-                                    ListingsPass pass = ListingsPass::one);
+                                    ReadPass pass = ReadPass::one);
 /// The month's entries by category rank, day (no day first) and name.
 std::vector<MonthEntry> get_month_entries(std::int64_t month_id);
 /// A month with its entries and its summary, read one after the other over one connection, as

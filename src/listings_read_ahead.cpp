@@ -20,7 +20,7 @@ namespace {
 
 // The read runs in a heap of the worker thread's own, which keeps what the read freed resident after it:
 // handed back, the window's memory stays what it was before the read.
-MarkedListings read_and_give_back(const std::filesystem::path& file, int year, int month, ListingsPass pass) {
+MarkedListings read_and_give_back(const std::filesystem::path& file, int year, int month, ReadPass pass) {
     struct GiveBack {
         ~GiveBack() {
 #if defined(__GLIBC__)
@@ -43,7 +43,7 @@ void ListingsReadAhead::start_after_first_frame(QWidget& window) {
 void ListingsReadAhead::read_beside_the_build(QWidget& window) {
     ListingsReadAhead* reader = of(window);
     if (!reader) reader = new ListingsReadAhead(window);
-    reader->_start(ListingsPass::shared_out);
+    reader->_start(ReadPass::shared_out);
 }
 
 ListingsReadAhead* ListingsReadAhead::of(const QWidget& window) {
@@ -59,7 +59,7 @@ ListingsReadAhead::~ListingsReadAhead() {
 }
 
 // The path and the month are taken here, on the window's thread; the worker touches nothing shared.
-void ListingsReadAhead::_start(ListingsPass pass) {
+void ListingsReadAhead::_start(ReadPass pass) {
     if (_spent || _read.valid()) return;
     const std::filesystem::path file = db_path();
     const LocalTime now = local_now();

@@ -38,7 +38,7 @@ public:
     std::optional<std::vector<MonthListing>> take(const ReadMark& now);
 
 private:
-    void _start(ListingsPass pass = ListingsPass::one);
+    void _start(ReadPass pass = ReadPass::one);
 
     bool _spent = false;
     std::future<MarkedListings> _read;

@@ -131,20 +131,16 @@ std::vector<IdRange> shares_of_entries(Connection& connection) {
     return ranges;
 }
 
-// How a read is made: in shares on other threads, for the window waiting on it, or in one pass, where
-// it is read ahead on a thread of its own.
-enum class Reading { shared_out, one_pass };
-
 // The payment's entries in the months on record, newest month first and by entry within a month. The
 // caller holds a read transaction on `connection`, whose state of the file `stamp` names: while it lasts
 // no commit can change the file (a rollback journal's writer waits for every reader), so the shares read
 // on other connections read that same state.
 std::vector<PaymentMonth> payment_months(Connection& connection, const std::filesystem::path& file,
                                          const std::optional<StoreStamp>& stamp,
-                                         std::int64_t recurring_payment_id, Reading reading) {
+                                         std::int64_t recurring_payment_id, ReadPass pass) {
     const std::vector<MonthPlace> months = months_by_id(connection);
     const std::vector<IdRange> shares =
-        stamp && reading == Reading::shared_out ? shares_of_entries(connection) : std::vector{IdRange{}};
+        stamp && pass == ReadPass::shared_out ? shares_of_entries(connection) : std::vector{IdRange{}};
     std::vector<std::vector<PlacedMonth>> scanned =
         store::read_shares(connection, file, stamp, shares, [&](Connection& over, const IdRange& ids) {
             return placed_entries(over, months, recurring_payment_id, ids);
@@ -174,12 +170,12 @@ KeptHistories& kept_histories() {
 // The payment's months, kept or read over `connection` in one read transaction, so the stamp kept with
 // them is the one of the state of the file they come from.
 std::vector<PaymentMonth> kept_payment_months(Connection& connection, const std::filesystem::path& file,
-                                              std::int64_t recurring_payment_id, Reading reading) {
+                                              std::int64_t recurring_payment_id, ReadPass pass) {
     connection.execute("BEGIN");
     const std::optional<StoreStamp> stamp = get_store_stamp(connection, file);
     std::optional<std::vector<PaymentMonth>> months;
     if (stamp) months = kept_histories().find(*stamp, recurring_payment_id);
-    if (!months) months = payment_months(connection, file, stamp, recurring_payment_id, reading);
+    if (!months) months = payment_months(connection, file, stamp, recurring_payment_id, pass);
     connection.execute("COMMIT");
     if (stamp) kept_histories().keep(*stamp, recurring_payment_id, *months);
     return *months;
@@ -228,7 +224,7 @@ PaymentHistory get_payment_history(std::int64_t recurring_payment_id) {
     connection.execute("BEGIN");
     PaymentHistory history;
     history.months = payment_months(connection, db_path(), get_store_stamp(connection, db_path()),
-                                    recurring_payment_id, Reading::shared_out);
+                                    recurring_payment_id, ReadPass::shared_out);
     connection.execute("COMMIT");
     history.summary = summarise_payment_history(history.months, local_now());
     return history;
@@ -237,7 +233,7 @@ PaymentHistory get_payment_history(std::int64_t recurring_payment_id) {
 PaymentHistory get_payment_history_kept(std::int64_t recurring_payment_id) {
     Connection connection = store::open();
     PaymentHistory history;
-    history.months = kept_payment_months(connection, db_path(), recurring_payment_id, Reading::shared_out);
+    history.months = kept_payment_months(connection, db_path(), recurring_payment_id, ReadPass::shared_out);
     history.summary = summarise_payment_history(history.months, local_now());
     return history;
 }
@@ -246,7 +242,7 @@ void keep_payment_history_ahead(const std::filesystem::path& file,
                                 std::int64_t recurring_payment_id) noexcept {
     try {
         Connection connection(file, OpenMode::read_only);
-        kept_payment_months(connection, file, recurring_payment_id, Reading::one_pass);
+        kept_payment_months(connection, file, recurring_payment_id, ReadPass::one);
     } catch (const std::exception&) {
         // Nothing kept: the dialog's own read meets the failure and reports it.
     }
